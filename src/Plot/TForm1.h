@@ -1,8 +1,144 @@
 #pragma once
+
+#include "ViewerState.h"
+
 #include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class ArcDial;
+class ClientArea;
+class ReadoutBox;
+class ChartAxis;
+struct ColourScheme;
+struct TableData;
+
+// The one main window of the viewer. It holds the viewer state and every
+// command of the program; the methods are spread over files by concern:
+// this folder (window, menus, start-up), reader/ (loading a table), panels/
+// (chart panels, tiling, combine/separate/close/reverse, colours), readout/
+// (hover read-out) and svg/ (SVG export and the aspect-ratio dial).
+//
+// Dialogs, message boxes and standard output go through replaceable hooks so
+// that tests never start a modal loop.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
+    using FileChooser = std::function<QString(QWidget *parent)>;
+    using MessageShower = std::function<void(QWidget *parent, const QString &text)>;
+    using OutputLineWriter = std::function<void(const QString &line)>;
+
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up: the number format, the start-up values, the options and the
+    // command-line load of the last argument. Runs once, before the window is shown.
+    void FormCreate(const QStringList &arguments);
+
+    ViewerState &state() { return m_state; }
+    const ViewerState &state() const { return m_state; }
+
+    // The area below the menu bar: parent of the chart panels, tiled by ArrangeCharts.
+    QWidget *clientArea() const;
+    ReadoutBox *Rectangle1 = nullptr;
+    QWidget *PanelOutAspectRatio = nullptr;
+    QLabel *LabelOutputAspect = nullptr;
+    QLabel *LabelOutputAspectValue = nullptr;
+    ArcDial *ArcDialOutAspectRatio = nullptr;
+
+    QAction *MenuItemFileLoad = nullptr;
+    QAction *MenuItemGraphCombine = nullptr;
+    QAction *MenuItemGraphSeparate = nullptr;
+    QAction *MenuItemGraphBlack = nullptr;
+    QAction *MenuItemGraphWhite = nullptr;
+    QAction *MenuItemHelpAbout = nullptr;
+    QAction *MenuItemHelpHelp = nullptr;
+    QAction *MenuItemOutputSVG = nullptr;
+    QAction *MenuItemOutputSetSize = nullptr;
+
+    // Hooks; the defaults show the real dialogs and write to standard output.
+    void setOpenFileChooser(FileChooser chooser) { m_openFileChooser = std::move(chooser); }
+    void setSaveFileChooser(FileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    void setMessageShower(MessageShower shower) { m_messageShower = std::move(shower); }
+    void setErrorShower(MessageShower shower) { m_errorShower = std::move(shower); }
+    void setOutputLineWriter(OutputLineWriter writer) { m_outputLineWriter = std::move(writer); }
+
+    static QStringList helpLines();
+    static QStringList aboutLines();
+
+    // Runs one command; an error escaping it ends the command and is shown in
+    // the error box, and the program goes on.
+    void runCommand(const std::function<void()> &command);
+
+    // Menu commands.
+    void MenuItemFileLoadClick();
+    void MenuItemGraphCombineClick();
+    void MenuItemGraphSeparateClick();
+    void MenuItemGraphBlackClick();
+    void MenuItemGraphWhiteClick();
+    void MenuItemHelpAboutClick();
+    void MenuItemHelpHelpClick();
+    void MenuItemOutputSVGClick();
+    void MenuItemOutputSetSizeClick();
+    void ArcDialOutAspectRatioChange();
+    void ArcDialOutAspectRatioDblClick();
+
+    // Window and panels.
+    void FormResize();
+    void AddChart();
+    void ArrangeCharts();
+    void ChartGetAxisLabel(ChartAxis &axis, QString &labelText);
+
+    // Loading.
+    void commandLineLoad(const QString &fileName);
+    void LoadSimulationFile(const TableData &data);
+
+    // Close, reverse, combine and separate.
+    void ChartMouseUp(QObject *sender, Qt::MouseButton button);
+    void ChartReverseMouseUp(QObject *sender, Qt::MouseButton button);
+    void ChartCloseClick(int cSB);
+    void ReverseChart(int rC);
+
+    // Colours.
+    void ApplyChartColours();
+    void AssignSeries0Colours();
+
+    // Hover read-out.
+    void SeriesMouseEnter(LineSeries *series);
+    void SeriesMouseExit(LineSeries *series);
+    void ChartMouseMove(ChartPanel *panel, QPointF pos);
+    void ChartMouseExit(ChartPanel *panel);
+    // True while the read-out box has no host panel (it is then never displayed).
+    bool isReadoutDetached() const;
+
+    // SVG output.
+    void WriteChartSvg(int index, const QString &directory, const QString &baseName);
+
+protected:
+    void writeOutputLine(const QString &line);
+    void showError(const QString &message);
+
+private:
+    void buildMenus();
+    void buildAspectRatioPanel();
+    TableData readTableWithProgress(const QString &fileName);
+    void freePanel(ChartPanel *panel);
+    void setScheme(const ColourScheme &scheme);
+    void endOfLoadColours();
+    void placeReadout(QPoint pointer, double x, double y);
+    void hostReadout(ChartPanel *panel);
+    void detachReadout();
+
+    ViewerState m_state;
+    ClientArea *m_clientArea = nullptr;
+    QWidget *m_readoutParking = nullptr;
+    FileChooser m_openFileChooser;
+    FileChooser m_saveFileChooser;
+    MessageShower m_messageShower;
+    MessageShower m_errorShower;
+    OutputLineWriter m_outputLineWriter;
 };

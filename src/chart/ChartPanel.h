@@ -1,1 +1,179 @@
 #pragma once
+
+#include "ChartAxis.h"
+#include "ChartTitle.h"
+#include "TraceReduction.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QPolygon>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class LineSeries;
+class QPainter;
+
+// A chart panel: a plot of line series with four axes, a chart title and a
+// legend, painted with QPainter. Sizes are in panel pixels, margins 1 % of the
+// height at the top and bottom and 1 % / 3 % of the width at the left / right.
+// The left and bottom axes carry ticks at nice values, labelled with the
+// "#.##E-0" format and then passed through OnGetAxisLabel. The legend lists
+// the series whose ShowInLegend is true at the top right inside the plot.
+//
+// Mouse: left drag right and down by at least 16 pixels both ways zooms both
+// axes to the rectangle drawn while dragging; a left drag of at least 16
+// pixels with a leftward or upward part restores the automatic ranges; right
+// drag pans both axes; the wheel does nothing. Every pointer move first emits
+// mouseMoved, then, unless a zoom rectangle is dragged, a pan is running or the
+// pointer is over the legend, hit-tests the series from the last to the first
+// and lets each emit mouseEntered / mouseLeft when its hit state changes.
+// Leaving the panel emits mouseLeft(panel), then mouseLeft of every series
+// that was hit.
+//
+// The panel owns the series attached to it: its destructor destroys them.
+// Layout is computed when size, data, titles or ranges change (deferred to one
+// pass before the next painting); paintEvent only draws the laid-out state.
+class ChartPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Label hook: called once per tick label of the left and bottom axes with
+    // the formatted text, which it may replace. Set it before the panel is
+    // first laid out, or call invalidateLayout() afterwards.
+    using AxisLabelHook = std::function<void(ChartAxis &axis, QString &labelText)>;
+
+    // Minimum drag, in pixels both ways, for a zoom or an undo of the zoom.
+    static constexpr int ZoomMinimumPixels = 16;
+
+    explicit ChartPanel(QWidget *parent = nullptr);
+    ~ChartPanel() override;
+
+    ChartAxis &LeftAxis() { return m_leftAxis; }
+    ChartAxis &BottomAxis() { return m_bottomAxis; }
+    ChartAxis &RightAxis() { return m_rightAxis; }
+    ChartAxis &TopAxis() { return m_topAxis; }
+    const ChartAxis &LeftAxis() const { return m_leftAxis; }
+    const ChartAxis &BottomAxis() const { return m_bottomAxis; }
+    const ChartAxis &RightAxis() const { return m_rightAxis; }
+    const ChartAxis &TopAxis() const { return m_topAxis; }
+
+    ChartTitle &Title() { return m_title; }
+    const ChartTitle &Title() const { return m_title; }
+
+    AxisLabelHook OnGetAxisLabel;
+
+    // Panel background (white by default).
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+    bool isLegendVisible() const { return m_legendVisible; }
+    void setLegendVisible(bool visible);
+
+    // Series in attach order.
+    int SeriesCount() const { return static_cast<int>(m_series.size()); }
+    LineSeries *Series(int i) const { return m_series[static_cast<std::size_t>(i)]; }
+    // Same as series->setParentChart(this).
+    void AddSeries(LineSeries *series);
+
+    // Both axes back to their automatic ranges (as a left drag does).
+    void UndoZoom();
+
+    // The rectangle the traces are drawn in (inclusive pixels), and the legend's.
+    QRect plotRect();
+    QRect legendRect();
+    // The pointer position of the last mouse move inside the panel; (-1, -1) after it left.
+    QPoint lastPointerPosition() const { return m_lastPointer; }
+    bool isZoomDragging() const { return m_zoomDragging; }
+    bool isPanning() const { return m_panning; }
+
+    // Marks the layout stale and schedules one layout pass and a repaint.
+    void invalidateLayout();
+    // Lays out now if the layout is stale.
+    void ensureLayout();
+
+signals:
+    void mouseMoved(ChartPanel *panel, QPointF pos);
+    void mouseLeft(ChartPanel *panel);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    friend class LineSeries;
+    friend class ChartAxis;
+
+    struct LegendItem
+    {
+        LineSeries *series;
+        QRect swatch;
+        QPoint textPos;
+    };
+
+    // Called by LineSeries.
+    void attachSeries(LineSeries *series);
+    void detachSeries(LineSeries *series);
+    void seriesDataChanged();
+    void seriesLookChanged();
+
+    void layoutNow();
+    void layoutTicks(ChartAxis &axis, int length, int spacing);
+    void hitTestSeries(QPoint pos);
+    void clearSeriesHits();
+    std::ptrdiff_t hitTest(const LineSeries &series, QPoint pos);
+    void paintSeries(QPainter &painter, const LineSeries &series) const;
+    void paintAxes(QPainter &painter) const;
+    void paintLegend(QPainter &painter) const;
+    void panTo(QPoint pos);
+
+    ChartAxis m_leftAxis;
+    ChartAxis m_bottomAxis;
+    ChartAxis m_rightAxis;
+    ChartAxis m_topAxis;
+    ChartTitle m_title;
+    QColor m_color = Qt::white;
+    bool m_legendVisible = true;
+    std::vector<LineSeries *> m_series;
+
+    // Layout state.
+    bool m_layoutDirty = true;
+    bool m_layoutPosted = false;
+    bool m_painted = false;
+    QRect m_plot;
+    QRect m_titleRect;
+    QRect m_leftTitleRect;
+    QRect m_bottomTitleRect;
+    QRect m_legend;
+    std::vector<LegendItem> m_legendItems;
+    int m_leftLabelsRight = 0;
+    int m_bottomLabelsTop = 0;
+
+    // Mouse state.
+    QPoint m_lastPointer{-1, -1};
+    QPoint m_pressPos;
+    QPoint m_dragPos;
+    bool m_zoomDragging = false;
+    bool m_panning = false;
+    double m_panStartX1 = 0.0;
+    double m_panStartX2 = 0.0;
+    double m_panStartY1 = 0.0;
+    double m_panStartY2 = 0.0;
+    ScaleMap m_panMapX;
+    ScaleMap m_panMapY;
+
+    // Scratch buffers reused by every painting, so a frame allocates nothing.
+    mutable ReducedTrace m_reduced;
+    mutable QPolygon m_polygon;
+};

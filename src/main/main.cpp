@@ -1,9 +1,19 @@
 #include "TForm1.h"
+
 #include <QApplication>
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    TForm1 form;
-    form.show();
+    // Every argument is ours: the options are compared exactly and the last one is
+    // always the file, so none may be taken by the toolkit (think of "-reverse").
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    TForm1 Form1;
+    Form1.FormCreate(arguments);
+    Form1.show();
     return app.exec();
 }

@@ -1,0 +1,163 @@
+// Loading a simulation output table: the command-line load, File|Load and the
+// reader that replaces the viewer's graphs with the new file's.
+#include "TForm1.h"
+
+#include "ChartPanel.h"
+#include "ConversionError.h"
+#include "LineSeries.h"
+#include "PlotStrings.h"
+#include "TableReader.h"
+#include "TextDecode.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+constexpr int ProgressDialogDelayMs = 500;
+constexpr int ProgressPollMs = 30;
+constexpr int ProgressSteps = 1000;
+}
+
+// Reads the file on a worker thread while the window stays painted. Input is
+// held back until the progress dialog shows (after half a second); from then on
+// the dialog is modal and offers Cancel.
+TableData TForm1::readTableWithProgress(const QString &fileName)
+{
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    TableData data;
+
+    ReadOptions options;
+    options.progress = [&](std::uint64_t d, std::uint64_t t) {
+        done = d;
+        total = t;
+        return !cancel.load();
+    };
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    std::thread worker([&] {
+        data = readTableFile(path, options);
+        finished = true;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> dialog;
+    while (!finished) {
+        if (!dialog && clock.elapsed() >= ProgressDialogDelayMs) {
+            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(fileName).fileName()),
+                                                       QStringLiteral("Cancel"), 0, ProgressSteps, this);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            connect(dialog.get(), &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
+            dialog->show();
+        }
+        if (dialog) {
+            const std::uint64_t t = total.load();
+            dialog->setValue(t ? int(double(done.load()) / double(t) * ProgressSteps) : 0);
+            QEventLoop loop;
+            QTimer::singleShot(ProgressPollMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, ProgressPollMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    worker.join();
+    return data;
+}
+
+void TForm1::commandLineLoad(const QString &fileName)
+{
+    const TableData data = readTableWithProgress(fileName);
+    if (data.status == TableData::Status::OpenFailed) {
+        writeOutputLine(QStringLiteral("Cannot open file ") + fileName);
+        return;
+    }
+    LoadSimulationFile(data);
+    // A read that failed half way reports like one that never opened, after showing what was read.
+    if (data.status != TableData::Status::Ok)
+        writeOutputLine(QStringLiteral("Cannot open file ") + fileName);
+}
+
+void TForm1::MenuItemFileLoadClick()
+{
+    const QString fileName = m_openFileChooser(this);
+    if (fileName.isEmpty())
+        return;
+    const TableData data = readTableWithProgress(fileName);
+    if (data.status == TableData::Status::OpenFailed)
+        return;
+    LoadSimulationFile(data);
+    if (data.status == TableData::Status::Ok)
+        setWindowTitle(QStringLiteral("Zerlo (") + QFileInfo(fileName).absoluteFilePath() + QLatin1Char(')'));
+}
+
+void TForm1::LoadSimulationFile(const TableData &data)
+{
+    for (LineSeries *series : std::as_const(m_state.VectorSeries))
+        delete series;
+    m_state.VectorSeries.clear();
+    for (ChartPanel *panel : std::as_const(m_state.Charts))
+        freePanel(panel);
+    m_state.Charts.clear();
+    m_state.CloseButtons.clear();
+    m_state.ReverseButtons.clear();
+    m_state.VectorNames.clear();
+    m_state.XAxisNames.clear();
+    if (!data.headerRead)
+        return;
+
+    const int n = data.vectorCount;
+    if (n > 10)
+        m_state.CombineVectors = true;
+    const bool combine = m_state.CombineVectors;
+    for (int k = 0; k < n; ++k) {
+        m_state.VectorNames.append(QString());
+        m_state.XAxisNames.append(QString());
+    }
+
+    const std::u16string header = decodeLine(data.line1);
+    for (int k = 0; k < n; ++k) {
+        m_state.VectorNames[k] = QString::fromStdU16String(PlotStrings::ExtractQuotedField(k + 2, header, u',', u'"', u'"'));
+        m_state.XAxisNames[k] = QString::fromStdU16String(PlotStrings::ExtractQuotedField(1, header, u',', u'"', u'"'));
+        if (k == 0 || !combine) {
+            AddChart();
+            ChartPanel *panel = m_state.Charts.constLast();
+            panel->Title().addLine(m_state.VectorNames[k] + QStringLiteral(" vs ") + m_state.XAxisNames[k]);
+            panel->BottomAxis().Title().setCaption(m_state.XAxisNames[k]);
+            panel->LeftAxis().Title().setCaption(m_state.VectorNames[k]);
+        }
+    }
+    ArrangeCharts();
+
+    for (int k = 0; k < n; ++k) {
+        auto *series = new LineSeries(this);
+        const auto &y = data.y[size_t(k)];
+        series->setData(data.x, y, y->size());
+        series->setLegendTitle(m_state.VectorNames[k]);
+        series->setShowInLegend(combine);
+        connect(series, &LineSeries::mouseEntered, this,
+                [this](LineSeries *s) { runCommand([this, s] { SeriesMouseEnter(s); }); });
+        connect(series, &LineSeries::mouseLeft, this,
+                [this](LineSeries *s) { runCommand([this, s] { SeriesMouseExit(s); }); });
+        series->setParentChart(combine ? m_state.Charts[0] : m_state.Charts[k]);
+        m_state.VectorSeries.append(series);
+    }
+
+    if (data.conversionError)
+        throw ConversionError(*data.conversionError);
+    if (data.status == TableData::Status::Ok)
+        endOfLoadColours();
+}

@@ -1,0 +1,133 @@
+#include "MinMaxPyramid.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void reduceBlock(const MinMax *src, std::size_t n, MinMax &out)
+{
+    MinMax acc = src[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        acc.min = std::min(acc.min, src[i].min);
+        acc.max = std::max(acc.max, src[i].max);
+    }
+    out = acc;
+}
+
+}
+
+void MinMaxPyramid::build(const double *values, std::size_t count)
+{
+    m_levels.clear();
+    if (count == 0)
+        return;
+    std::vector<MinMax> level0((count + Fanout - 1) / Fanout);
+    for (std::size_t b = 0; b < level0.size(); ++b) {
+        const std::size_t first = b * Fanout;
+        const std::size_t last = std::min(first + Fanout, count);
+        double lo = values[first];
+        double hi = values[first];
+        for (std::size_t i = first + 1; i < last; ++i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        }
+        level0[b] = {lo, hi};
+    }
+    m_levels.push_back(std::move(level0));
+    while (m_levels.back().size() > 1) {
+        const std::vector<MinMax> &below = m_levels.back();
+        std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
+        for (std::size_t b = 0; b < up.size(); ++b) {
+            const std::size_t first = b * Fanout;
+            reduceBlock(below.data() + first, std::min(Fanout, below.size() - first), up[b]);
+        }
+        m_levels.push_back(std::move(up));
+    }
+}
+
+void MinMaxPyramid::append(double value, std::size_t count)
+{
+    const std::size_t index = count - 1;
+    for (std::size_t k = 0; k < m_levels.size(); ++k) {
+        const std::size_t block = index >> (Shift * (k + 1));
+        std::vector<MinMax> &level = m_levels[k];
+        if (block == level.size()) {
+            level.push_back({value, value});
+        } else {
+            level[block].min = std::min(level[block].min, value);
+            level[block].max = std::max(level[block].max, value);
+        }
+    }
+    if (m_levels.empty())
+        m_levels.push_back({{value, value}});
+    // A top level that grew a second block gets a level above it.
+    while (m_levels.back().size() > 1) {
+        const std::vector<MinMax> &below = m_levels.back();
+        std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
+        for (std::size_t b = 0; b < up.size(); ++b) {
+            const std::size_t first = b * Fanout;
+            reduceBlock(below.data() + first, std::min(Fanout, below.size() - first), up[b]);
+        }
+        m_levels.push_back(std::move(up));
+    }
+}
+
+void MinMaxPyramid::clear()
+{
+    m_levels.clear();
+}
+
+// Bottom-up: take the unaligned ends of the range one by one at the current
+// level, then step up with the aligned middle, whose blocks are all full.
+MinMax MinMaxPyramid::query(const double *values, std::size_t first, std::size_t last) const
+{
+    MinMax acc{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    auto takeValues = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+            acc.min = std::min(acc.min, values[i]);
+            acc.max = std::max(acc.max, values[i]);
+        }
+    };
+    auto takeBlocks = [&](const std::vector<MinMax> &level, std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+            acc.min = std::min(acc.min, level[i].min);
+            acc.max = std::max(acc.max, level[i].max);
+        }
+    };
+    auto roundUp = [](std::size_t v) { return (v + Fanout - 1) & ~(Fanout - 1); };
+    auto roundDown = [](std::size_t v) { return v & ~(Fanout - 1); };
+
+    if (m_levels.empty() || last - first <= 2 * Fanout) {
+        takeValues(first, last);
+        return acc;
+    }
+    std::size_t a = roundUp(first);
+    std::size_t b = roundDown(last);
+    takeValues(first, a);
+    takeValues(b, last);
+    std::size_t lo = a >> Shift;
+    std::size_t hi = b >> Shift;
+    for (std::size_t k = 0; lo < hi; ++k) {
+        const std::vector<MinMax> &level = m_levels[k];
+        if (k + 1 == m_levels.size() || hi - lo <= 2 * Fanout) {
+            takeBlocks(level, lo, hi);
+            break;
+        }
+        a = roundUp(lo);
+        b = roundDown(hi);
+        takeBlocks(level, lo, a);
+        takeBlocks(level, b, hi);
+        lo = a >> Shift;
+        hi = b >> Shift;
+    }
+    return acc;
+}
+
+std::size_t MinMaxPyramid::memoryBytes() const
+{
+    std::size_t bytes = m_levels.capacity() * sizeof(std::vector<MinMax>);
+    for (const auto &level : m_levels)
+        bytes += level.capacity() * sizeof(MinMax);
+    return bytes;
+}

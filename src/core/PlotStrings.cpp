@@ -1,0 +1,216 @@
+#include "PlotStrings.h"
+
+#include "ConversionError.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+constexpr std::u16string_view kPlaceholderMarker = u"%!%";
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Start and length of a field inside the text it was taken from.
+struct FieldSpan
+{
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+FieldSpan findField(int n, std::u16string_view text, char16_t separator)
+{
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::u16string_view::npos)
+            return {};
+        start = found + 1;
+        while (start < text.size() && text[start] == separator)
+            ++start;
+        if (start == text.size())
+            return {};
+    }
+    const std::size_t end = text.find(separator, start);
+    return {start, (end == std::u16string_view::npos ? text.size() : end) - start};
+}
+
+std::u16string decimalText(std::size_t value)
+{
+    std::u16string text;
+    do {
+        text.insert(text.begin(), char16_t(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return text;
+}
+
+// UTF-8 for the error message; an unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool isFileNameChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
+        || c == u'(' || c == u')' || c == u'+' || c == u'-' || c == u'_';
+}
+
+} // namespace
+
+namespace PlotStrings {
+
+std::u16string TrimBlanks(std::u16string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return std::u16string(text.substr(begin, end - begin));
+}
+
+int CountFields(std::u16string_view text, char16_t separator)
+{
+    if (text.empty())
+        return 0;
+    int count = 0;
+    std::size_t rest = 0;
+    for (std::size_t found = text.find(separator); found != std::u16string_view::npos;
+         found = text.find(separator, rest)) {
+        ++count;
+        rest = found + 1;
+        while (rest < text.size() && text[rest] == separator)
+            ++rest;
+    }
+    if (rest < text.size())
+        ++count;
+    return count;
+}
+
+std::u16string ExtractField(int n, std::u16string_view text, char16_t separator)
+{
+    const FieldSpan field = findField(n, text, separator);
+    return std::u16string(text.substr(field.start, field.length));
+}
+
+std::u16string TextBetween(std::u16string_view text, char16_t open, char16_t close)
+{
+    const std::size_t opening = text.find(open);
+    if (opening == std::u16string_view::npos)
+        return {};
+    const std::size_t closing = text.find(close, opening + 1);
+    if (closing == std::u16string_view::npos)
+        return {};
+    return TrimBlanks(text.substr(opening + 1, closing - opening - 1));
+}
+
+void ReplaceBetween(std::u16string &text, char16_t open, char16_t close,
+                    std::u16string_view replacement)
+{
+    const std::size_t opening = text.find(open);
+    if (opening == std::u16string::npos)
+        return;
+    const std::size_t closing = text.find(close, opening + 1);
+    if (closing == std::u16string::npos)
+        return;
+    text.replace(opening, closing - opening + 1, replacement);
+}
+
+// Each quoted value is replaced by the placeholder "%!%" + its number before
+// the line is split, so separators inside quotes do not split; an empty quoted
+// value ends the protection. The search for the next quote continues after
+// the last placeholder: the same quote is found as by searching from the
+// start (no opening mark is left before it), and marks that could occur in a
+// placeholder ('%', '!', digits) cannot make the loop run forever.
+//
+// A field that starts with "%!%" is accepted only when it is exactly the
+// placeholder put at that very position, "%!%k" for its own k; any other rest
+// after "%!%" fails with the conversion error, whether or not it reads as an
+// integer. That covers a quoted value followed by digits in the same field
+// ("b"5 gives the rest 05, naming another value or none) and a marker "%!%"
+// that was in the text before quoting. No index is ever taken from the text,
+// so the list of values is never read out of range.
+std::u16string ExtractQuotedField(int n, std::u16string_view text, char16_t separator,
+                                  char16_t open, char16_t close)
+{
+    std::u16string work(text);
+    std::vector<std::u16string> values;
+    std::vector<std::size_t> placeholderStarts;
+    std::size_t searchFrom = 0;
+    for (;;) {
+        const std::size_t opening = work.find(open, searchFrom);
+        if (opening == std::u16string::npos)
+            break;
+        const std::size_t closing = work.find(close, opening + 1);
+        if (closing == std::u16string::npos)
+            break;
+        std::u16string value = TrimBlanks(std::u16string_view(work).substr(opening + 1, closing - opening - 1));
+        if (value.empty())
+            break;
+        const std::u16string placeholder = std::u16string(kPlaceholderMarker) + decimalText(values.size());
+        work.replace(opening, closing - opening + 1, placeholder);
+        placeholderStarts.push_back(opening);
+        values.push_back(std::move(value));
+        searchFrom = opening + placeholder.size();
+    }
+
+    const FieldSpan span = findField(n, work, separator);
+    const std::u16string_view field = std::u16string_view(work).substr(span.start, span.length);
+    if (field.substr(0, kPlaceholderMarker.size()) != kPlaceholderMarker)
+        return std::u16string(field);
+
+    const std::u16string_view rest = field.substr(kPlaceholderMarker.size());
+    for (std::size_t k = 0; k < placeholderStarts.size(); ++k) {
+        if (placeholderStarts[k] == span.start) {
+            if (rest == decimalText(k))
+                return values[k];
+            break;
+        }
+    }
+    throw ConversionError("'" + toUtf8(rest) + "' is not a valid integer value");
+}
+
+std::u16string KeepFileNameChars(std::u16string_view text)
+{
+    std::u16string kept;
+    kept.reserve(text.size());
+    for (const char16_t c : text) {
+        if (isFileNameChar(c))
+            kept += c;
+    }
+    return kept;
+}
+
+} // namespace PlotStrings

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+// Largest pixel coordinate a snapped value may take, either sign. Far beyond
+// any screen, small enough that pixel arithmetic never overflows an int.
+inline constexpr double PixelLimit = 1073741824.0; // 2^30
+
+// Rounds a pixel position to the pixel it is drawn at: floor(p + 0.5),
+// clamped to +/-PixelLimit (NaN goes to +PixelLimit). Monotone, so it keeps
+// the order of values. Drawing, reduction and hit testing all use it, so they
+// agree on every sample's pixel. Hand-rolled floor: the library call is the
+// cost of a whole sample in the hot loops.
+inline int snapPixel(double p)
+{
+    p = p < PixelLimit ? p : PixelLimit;
+    p = p > -PixelLimit ? p : -PixelLimit;
+    const double q = p + 0.5;
+    auto i = static_cast<std::int64_t>(q);
+    if (static_cast<double>(i) > q)
+        --i;
+    return static_cast<int>(i);
+}
+
+// Affine map from data values to pixel positions: s1 maps to p1 and s2 to p2.
+// Copyable and cheap; a vertical axis maps its minimum to the bottom pixel
+// (p1 > p2). A zero-width value range maps everything to p1.
+class ScaleMap
+{
+public:
+    ScaleMap() = default;
+    ScaleMap(double s1, double s2, double p1, double p2);
+
+    double s1() const { return m_s1; }
+    double s2() const { return m_s2; }
+    double p1() const { return m_p1; }
+    double p2() const { return m_p2; }
+
+    // Pixels per data unit; negative for a vertical axis.
+    double factor() const { return m_factor; }
+
+    double toPixel(double v) const { return m_p1 + (v - m_s1) * m_factor; }
+    double toValue(double p) const;
+    // The pixel a value is drawn at (see snapPixel).
+    int snap(double v) const { return snapPixel(toPixel(v)); }
+
+private:
+    double m_s1 = 0.0;
+    double m_s2 = 1.0;
+    double m_p1 = 0.0;
+    double m_p2 = 1.0;
+    double m_factor = 1.0;
+};

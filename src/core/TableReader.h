@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The simulation output table as read from bytes, before any viewer object
+// exists: the raw header lines and one column of doubles per quantity.
+//
+// Lines end at LF; a CR directly before the LF is not part of the line (a CR
+// anywhere else is an ordinary byte). A last line without LF is a line. Lines
+// 1 and 2 of a shorter file read as empty.
+//
+// The vector count n comes from line 2 alone: with a comma in it, the
+// comma-separated field count minus one; else with a blank, the
+// blank-separated field count minus one; else 0. Data rows are line 2 onward;
+// each row uses "," if it holds a comma, else " " if it holds a blank, and is
+// skipped otherwise or when its field count is not n + 1. Fields follow the
+// program's field rules: a run of separators counts once, separators at the
+// start stand for one empty first field, separators at the end add nothing.
+//
+// In an accepted row field 1 is x and field f + 2 the value of vector f; they
+// are converted in that order, x before each vector. The first field that is
+// not a number stops the read: rows before it are complete, and in its row
+// vectors 0..f-1 hold their point. The x column holds as many values as
+// vector 0; so after a failure at vector f >= 1 it holds one value more than
+// vectors f..n-1. With n = 0 no row adds anything.
+struct TableData
+{
+    enum class Status { Ok, OpenFailed, ReadFailed, Cancelled };
+
+    Status status = Status::Ok;
+    // Lines 1 and 2 were read, so line1, line2 and vectorCount are valid; a
+    // failure or cancel before that leaves nothing to build.
+    bool headerRead = false;
+    // Raw bytes of lines 1 and 2 without their line end.
+    std::string line1;
+    std::string line2;
+    int vectorCount = 0;
+    // Field 1 of the accepted rows, in file order; never null.
+    std::shared_ptr<std::vector<double>> x;
+    // y[f]: field f + 2 of the accepted rows; vectorCount entries, never null.
+    std::vector<std::shared_ptr<std::vector<double>>> y;
+    // Set when a field did not convert: "'<field>' is not a valid floating
+    // point value", UTF-8, the field exactly as in the file (blanks kept;
+    // decoded like its line, UTF-8 or else Latin-1).
+    std::optional<std::string> conversionError;
+    // Bytes taken from the source, rows whose points were all added, and
+    // rows skipped for their separator or field count.
+    std::uint64_t bytesRead = 0;
+    std::uint64_t rowsAccepted = 0;
+    std::uint64_t rowsSkipped = 0;
+};
+
+// How a table is read. The source is read in blocks of at most blockSize
+// bytes (smaller ones for small sources, so that buffers stay small next to
+// the data); each block's whole lines are parsed on `threads` threads, the
+// calling thread included. progress(done, total) is called after each block
+// with the bytes read so far and the source size (or the bytes read, if
+// larger); returning false stops the read with Status::Cancelled, keeping the
+// whole rows read before.
+struct ReadOptions
+{
+    int threads = 2;
+    std::size_t blockSize = 16 << 20;
+    std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+// Fills `buffer` with up to `capacity` bytes of the source; returns the count,
+// 0 at the end of the source, or a negative number when the read failed.
+using TableReadFunction = std::function<std::int64_t(char *buffer, std::size_t capacity)>;
+
+// Reads the file at `path` (a directory or a file that cannot be opened gives
+// Status::OpenFailed; a read error gives Status::ReadFailed with what was read
+// before kept). The file is read with plain reads, never mapped, so a file
+// that changes while it is read gives whatever was read, never a crash.
+TableData readTableFile(const std::string &path, const ReadOptions &options = {});
+
+// Reads a table held in memory.
+TableData readTableBuffer(std::string_view bytes, const ReadOptions &options = {});
+
+// Reads a table from any source; `sizeHint` (0 if unknown) is used for
+// progress and to size the columns up front.
+TableData readTableStream(const TableReadFunction &read, std::uint64_t sizeHint,
+                          const ReadOptions &options = {});
