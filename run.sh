@@ -13,7 +13,15 @@ cmake --build "$build" -j"$(nproc)"
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(examples/rlc.csv)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): not opening the window."
+  # No screen to open a window on: write the graphs to SVG instead.
+  out=${ZERLO_SVG_DIR:-svg-out}
+  mkdir -p "$out"
+  table=${args[${#args[@]}-1]}
+  name=$(basename "$table"); name=${name%.*}
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): writing the graphs of $table as SVG instead."
+  "$build/tools/zerlo-svg" "${args[@]}" "$out/$name.svg"
+  echo "SVG files written to $(cd "$out" && pwd):"
+  ls -1 "$out" | grep "^$name-" | sed 's/^/  /'
   exit 0
 fi
 exec "$build/src/main/zerlo" "${args[@]}"
