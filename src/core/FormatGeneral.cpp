@@ -92,8 +92,9 @@ bool equalsDecimalExactly(double a, std::uint64_t t, int s)
 }
 
 // Rounding through the library's exact conversion. It is correctly rounded
-// but breaks exact ties toward an even digit, so a value that lies exactly
-// half way above the result is moved up here: ties go away from zero.
+// but breaks exact ties toward an even digit (as printf does), so a value
+// that lies exactly half way above the result is moved up here: ties go away
+// from zero.
 RoundedDecimal roundExactly(double a, int precision)
 {
     char buffer[48];

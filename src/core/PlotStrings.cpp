@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -153,8 +154,47 @@ void ReplaceBetween(std::u16string &text, char16_t open, char16_t close,
 // value ends the protection. The search for the next quote continues after
 // the last placeholder: the same quote is found as by searching from the
 // start (no opening mark is left before it), and marks that could occur in a
-// placeholder ('%', '!', digits) cannot make the loop run forever.
-//
+// placeholder ('%', '!', digits) cannot make the loop run forever. The
+// protected line is built in one pass and split once, so a header of tens of
+// thousands of names costs no more than reading it.
+QuotedFields::QuotedFields(std::u16string_view text, char16_t separator, char16_t open, char16_t close)
+{
+    m_work.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t opening = text.find(open, pos);
+        if (opening == std::u16string_view::npos)
+            break;
+        const std::size_t closing = text.find(close, opening + 1);
+        if (closing == std::u16string_view::npos)
+            break;
+        std::u16string value = TrimBlanks(text.substr(opening + 1, closing - opening - 1));
+        if (value.empty())
+            break;
+        m_work.append(text.substr(pos, opening - pos));
+        m_placeholderStarts.push_back(m_work.size());
+        m_work.append(kPlaceholderMarker);
+        m_work.append(decimalText(m_values.size()));
+        m_values.push_back(std::move(value));
+        pos = closing + 1;
+    }
+    m_work.append(text.substr(pos));
+
+    // The same fields as ExtractField finds: runs of separators count once.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = m_work.find(separator, start);
+        m_fieldSpans.emplace_back(start, (end == std::u16string::npos ? m_work.size() : end) - start);
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+        while (start < m_work.size() && m_work[start] == separator)
+            ++start;
+        if (start == m_work.size())
+            break;
+    }
+}
+
 // A field that starts with "%!%" is accepted only when it is exactly the
 // placeholder put at that very position, "%!%k" for its own k; any other rest
 // after "%!%" fails with the conversion error, whether or not it reads as an
@@ -162,44 +202,30 @@ void ReplaceBetween(std::u16string &text, char16_t open, char16_t close,
 // ("b"5 gives the rest 05, naming another value or none) and a marker "%!%"
 // that was in the text before quoting. No index is ever taken from the text,
 // so the list of values is never read out of range.
-std::u16string ExtractQuotedField(int n, std::u16string_view text, char16_t separator,
-                                  char16_t open, char16_t close)
+std::u16string QuotedFields::field(int n) const
 {
-    std::u16string work(text);
-    std::vector<std::u16string> values;
-    std::vector<std::size_t> placeholderStarts;
-    std::size_t searchFrom = 0;
-    for (;;) {
-        const std::size_t opening = work.find(open, searchFrom);
-        if (opening == std::u16string::npos)
-            break;
-        const std::size_t closing = work.find(close, opening + 1);
-        if (closing == std::u16string::npos)
-            break;
-        std::u16string value = TrimBlanks(std::u16string_view(work).substr(opening + 1, closing - opening - 1));
-        if (value.empty())
-            break;
-        const std::u16string placeholder = std::u16string(kPlaceholderMarker) + decimalText(values.size());
-        work.replace(opening, closing - opening + 1, placeholder);
-        placeholderStarts.push_back(opening);
-        values.push_back(std::move(value));
-        searchFrom = opening + placeholder.size();
-    }
-
-    const FieldSpan span = findField(n, work, separator);
-    const std::u16string_view field = std::u16string_view(work).substr(span.start, span.length);
+    const std::size_t index = n <= 1 ? 0 : std::size_t(n - 1);
+    if (index >= m_fieldSpans.size())
+        return {};
+    const auto [start, length] = m_fieldSpans[index];
+    const std::u16string_view field = std::u16string_view(m_work).substr(start, length);
     if (field.substr(0, kPlaceholderMarker.size()) != kPlaceholderMarker)
         return std::u16string(field);
 
     const std::u16string_view rest = field.substr(kPlaceholderMarker.size());
-    for (std::size_t k = 0; k < placeholderStarts.size(); ++k) {
-        if (placeholderStarts[k] == span.start) {
-            if (rest == decimalText(k))
-                return values[k];
-            break;
-        }
+    const auto found = std::lower_bound(m_placeholderStarts.begin(), m_placeholderStarts.end(), start);
+    if (found != m_placeholderStarts.end() && *found == start) {
+        const std::size_t k = std::size_t(found - m_placeholderStarts.begin());
+        if (rest == decimalText(k))
+            return m_values[k];
     }
     throw ConversionError("'" + toUtf8(rest) + "' is not a valid integer value");
+}
+
+std::u16string ExtractQuotedField(int n, std::u16string_view text, char16_t separator,
+                                  char16_t open, char16_t close)
+{
+    return QuotedFields(text, separator, open, close).field(n);
 }
 
 std::u16string KeepFileNameChars(std::u16string_view text)

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Text functions with which the reader splits the lines of a simulation
 // output table into fields, and the filter that turns a chart title into part
@@ -41,6 +43,22 @@ void ReplaceBetween(std::u16string &text, char16_t open, char16_t close,
 // text in the same field (see the implementation for the exact rule).
 std::u16string ExtractQuotedField(int n, std::u16string_view text, char16_t separator,
                                   char16_t open, char16_t close);
+
+// The fields of one line as ExtractQuotedField gives them, with the quote
+// protection done once for the whole line: field(n) equals
+// ExtractQuotedField(n, text, ...) and throws where it throws.
+class QuotedFields
+{
+public:
+    QuotedFields(std::u16string_view text, char16_t separator, char16_t open, char16_t close);
+    std::u16string field(int n) const;
+
+private:
+    std::u16string m_work;
+    std::vector<std::u16string> m_values;
+    std::vector<std::size_t> m_placeholderStarts;
+    std::vector<std::pair<std::size_t, std::size_t>> m_fieldSpans;
+};
 
 // The text with every character removed except ( ) + - 0-9 A-Z _ a-z.
 std::u16string KeepFileNameChars(std::u16string_view text);

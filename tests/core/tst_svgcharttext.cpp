@@ -12,7 +12,7 @@
 
 namespace {
 
-// The chart of the worked example: x 0..2E-10, y -1..1, five ticks per axis
+// The reference chart: x 0..2E-10, y -1..1, five ticks per axis
 // (one of them floating-point residue next to zero) and one series.
 struct ExampleChart
 {
@@ -114,14 +114,14 @@ const char *const kExampleLines[] = {
 
 } // namespace
 
-// The SVG text of one chart: the worked example byte for byte, the aspect
+// The SVG text of one chart: the reference chart byte for byte, the aspect
 // ratios that stress rounding, the title escaping and XML well-formedness.
 class TestSvgChartText : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void workedExample();
+    void referenceChart();
     void appendsToExistingText();
     void aspectRatio_data();
     void aspectRatio();
@@ -136,7 +136,7 @@ private slots:
     void fileName();
 };
 
-void TestSvgChartText::workedExample()
+void TestSvgChartText::referenceChart()
 {
     const ExampleChart chart;
     std::string expected;

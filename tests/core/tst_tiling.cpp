@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QTest>
 
-// The tiling rule: worked examples and the boundaries of its loop and flags.
+// The tiling rule: typical window sizes and the boundaries of its loop and flags.
 class TestTiling : public QObject
 {
     Q_OBJECT

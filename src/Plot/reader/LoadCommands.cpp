@@ -129,9 +129,10 @@ void TForm1::LoadSimulationFile(const TableData &data)
     }
 
     const std::u16string header = decodeLine(data.line1);
+    const PlotStrings::QuotedFields fields(header, u',', u'"', u'"');
     for (int k = 0; k < n; ++k) {
-        m_state.VectorNames[k] = QString::fromStdU16String(PlotStrings::ExtractQuotedField(k + 2, header, u',', u'"', u'"'));
-        m_state.XAxisNames[k] = QString::fromStdU16String(PlotStrings::ExtractQuotedField(1, header, u',', u'"', u'"'));
+        m_state.VectorNames[k] = QString::fromStdU16String(fields.field(k + 2));
+        m_state.XAxisNames[k] = QString::fromStdU16String(fields.field(1));
         if (k == 0 || !combine) {
             AddChart();
             ChartPanel *panel = m_state.Charts.constLast();
