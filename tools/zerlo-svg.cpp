@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,16 @@ const char Usage[] =
     "\n"
     "Exit status: 0 written, 1 the file could not be loaded or a file could not be\n"
     "written, 2 bad usage.\n";
+
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform warns that it cannot pass size hints on; nothing here needs them.
+void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    previousHandler(type, context, message);
+}
 
 int usageError(const char *message)
 {
@@ -78,6 +89,11 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime directory; a batch run may have none.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    previousHandler = qInstallMessageHandler(dropOffscreenNoise);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
