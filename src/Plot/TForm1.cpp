@@ -72,6 +72,7 @@ TForm1::TForm1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zerlo"));
+    setAcceptDrops(true);
 
     m_clientArea = new ClientArea(this);
     m_clientArea->setObjectName(QStringLiteral("ClientArea"));

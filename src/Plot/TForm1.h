@@ -118,7 +118,12 @@ public:
     // SVG output.
     void WriteChartSvg(int index, const QString &directory, const QString &baseName);
 
+    // File|Load after its dialog: also what dropping a file on the window does.
+    void loadChosenFile(const QString &fileName);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void writeOutputLine(const QString &line);
     void showError(const QString &message);
 

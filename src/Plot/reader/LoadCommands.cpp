@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -96,6 +99,11 @@ void TForm1::MenuItemFileLoadClick()
     const QString fileName = m_openFileChooser(this);
     if (fileName.isEmpty())
         return;
+    loadChosenFile(fileName);
+}
+
+void TForm1::loadChosenFile(const QString &fileName)
+{
     const TableData data = readTableWithProgress(fileName);
     if (data.status == TableData::Status::OpenFailed)
         return;
@@ -161,4 +169,30 @@ void TForm1::LoadSimulationFile(const TableData &data)
         throw ConversionError(*data.conversionError);
     if (data.status == TableData::Status::Ok)
         endOfLoadColours();
+}
+
+namespace {
+// The one local file a drag carries, or an empty text.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return {};
+    return mime->urls().constFirst().toLocalFile();
+}
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString fileName = droppedFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // A drop loads the file as File|Load does once its dialog has returned.
+    runCommand([this, fileName] { loadChosenFile(fileName); });
 }
