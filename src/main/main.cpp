@@ -11,6 +11,8 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // Ties the window to the installed launcher entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zerlo"));
 
     TForm1 Form1;
     Form1.FormCreate(arguments);
