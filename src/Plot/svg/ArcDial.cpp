@@ -53,7 +53,8 @@ void ArcDial::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;
-    turnTo(event->position());
+    // Only movement turns the dial: a click, or the double click that hides
+    // the dial's panel, must leave the value (and so the ratio) as it was.
     if (m_value != m_valueAtPress)
         emit valueChanged(m_value);
 }
