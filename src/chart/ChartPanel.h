@@ -8,8 +8,8 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QLine>
 #include <QString>
-#include <QPolygon>
 #include <QWidget>
 
 #include <functional>
@@ -36,19 +36,23 @@ class QPainter;
 // that was hit.
 //
 // The panel owns the series attached to it: its destructor destroys them.
-// Layout is computed when size, data, titles or ranges change (deferred to one
-// pass before the next painting); paintEvent only draws the laid-out state.
+// Layout (plot rectangle, scale maps, ticks and labels, legend) is computed
+// when size, data, titles or ranges change, in one deferred pass before the
+// next painting; paintEvent only draws the laid-out state. The traces are
+// reduced per frame to what the screen shows (see TraceReduction), so a frame
+// of a 10-million-sample trace costs about a millisecond.
 class ChartPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Label hook: called once per tick label of the left and bottom axes with
-    // the formatted text, which it may replace. Set it before the panel is
-    // first laid out, or call invalidateLayout() afterwards.
+    // Label hook: called at layout once per tick label of the left and bottom
+    // axes with the formatted text, which it may replace. Set it before the
+    // panel is first laid out, or call invalidateLayout() afterwards.
     using AxisLabelHook = std::function<void(ChartAxis &axis, QString &labelText)>;
 
-    // Minimum drag, in pixels both ways, for a zoom or an undo of the zoom.
+    // Least drag for a zoom (across and down, both) or for an undo of the zoom
+    // (leftward or upward, either), in pixels.
     static constexpr int ZoomMinimumPixels = 16;
 
     explicit ChartPanel(QWidget *parent = nullptr);
@@ -175,5 +179,5 @@ private:
 
     // Scratch buffers reused by every painting, so a frame allocates nothing.
     mutable ReducedTrace m_reduced;
-    mutable QPolygon m_polygon;
+    mutable std::vector<QLine> m_lines;
 };

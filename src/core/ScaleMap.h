@@ -2,16 +2,21 @@
 
 #include <cstdint>
 
-// Largest pixel coordinate a snapped value may take, either sign. Far beyond
-// any screen, small enough that pixel arithmetic never overflows an int.
-inline constexpr double PixelLimit = 1073741824.0; // 2^30
+// A pixel coordinate. 64 bits: a deep zoom puts neighbouring samples
+// billions of pixels away, and their segments must keep their true slope.
+using Pixel = std::int64_t;
+
+// Largest pixel coordinate a snapped value may take, either sign: beyond any
+// zoom doubles can express, and small enough that every pixel is an exact
+// double.
+inline constexpr double PixelLimit = 4503599627370496.0; // 2^52
 
 // Rounds a pixel position to the pixel it is drawn at: floor(p + 0.5),
 // clamped to +/-PixelLimit (NaN goes to +PixelLimit). Monotone, so it keeps
 // the order of values. Drawing, reduction and hit testing all use it, so they
 // agree on every sample's pixel. Hand-rolled floor: the library call is the
 // cost of a whole sample in the hot loops.
-inline int snapPixel(double p)
+inline Pixel snapPixel(double p)
 {
     p = p < PixelLimit ? p : PixelLimit;
     p = p > -PixelLimit ? p : -PixelLimit;
@@ -19,7 +24,7 @@ inline int snapPixel(double p)
     auto i = static_cast<std::int64_t>(q);
     if (static_cast<double>(i) > q)
         --i;
-    return static_cast<int>(i);
+    return i;
 }
 
 // Affine map from data values to pixel positions: s1 maps to p1 and s2 to p2.
@@ -42,7 +47,7 @@ public:
     double toPixel(double v) const { return m_p1 + (v - m_s1) * m_factor; }
     double toValue(double p) const;
     // The pixel a value is drawn at (see snapPixel).
-    int snap(double v) const { return snapPixel(toPixel(v)); }
+    Pixel snap(double v) const { return snapPixel(toPixel(v)); }
 
 private:
     double m_s1 = 0.0;

@@ -55,10 +55,10 @@ private:
             yr.min = std::min(yr.min, m_t.y[first - 1]);
             yr.max = std::max(yr.max, m_t.y[first - 1]);
         }
-        int x0 = m_xMap.snap(xr.min);
-        int x1 = m_xMap.snap(xr.max);
-        int y0 = m_yMap.snap(yr.min);
-        int y1 = m_yMap.snap(yr.max);
+        Pixel x0 = m_xMap.snap(xr.min);
+        Pixel x1 = m_xMap.snap(xr.max);
+        Pixel y0 = m_yMap.snap(yr.min);
+        Pixel y1 = m_yMap.snap(yr.max);
         if (x0 > x1)
             std::swap(x0, x1);
         if (y0 > y1)

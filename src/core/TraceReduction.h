@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <vector>
 
-// A pixel position; the same layout as a pair of ints.
+// A pixel position.
 struct PixelPoint
 {
-    int x;
-    int y;
+    Pixel x;
+    Pixel y;
     friend bool operator==(PixelPoint a, PixelPoint b) { return a.x == b.x && a.y == b.y; }
 };
 
@@ -36,7 +36,9 @@ struct TraceView
 };
 
 // The polylines to draw for a trace: points[runEnds[k-1] .. runEnds[k]) is
-// run k (runEnds[-1] taken as 0). Reused between frames to avoid allocation.
+// run k (runEnds[-1] taken as 0). Every coordinate lies within 65536 pixels
+// of the box, so it fits a painter's int. Reused between frames to avoid
+// allocation.
 struct ReducedTrace
 {
     std::vector<PixelPoint> points;
@@ -52,8 +54,9 @@ struct ReducedTrace
 // to this width drawn on a point just outside still reaches into the box.
 inline constexpr int ReductionMargin = 2;
 
-// Reduces a trace to the polylines that draw exactly the same pixels as
-// joining every sample's pixel (ScaleMap::snap) with 1-pixel lines.
+// Reduces a trace to polylines that draw exactly the pixels of a 1-pixel
+// line, both ends included, from every sample's pixel (ScaleMap::snap) to the
+// next one's.
 //
 // Why it is exact: consecutive samples in one pixel column are joined by
 // vertical segments whose union is the column's span from its smallest to its
@@ -64,8 +67,9 @@ inline constexpr int ReductionMargin = 2;
 //
 // For x that never decreases the visible index range and each column's range
 // are found by search and the extremes come from the y index: a frame costs
-// O(width x log n). Otherwise one linear pass merges consecutive samples in
-// the same column.
+// O(width x log n). Otherwise one pass in sample order merges consecutive
+// samples in the same column; with an x index it takes whole blocks that fall
+// in one column, or beyond one side of the box, at once.
 void reduceTrace(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,
                  const PlotBox &box, ReducedTrace &out);
 void reduceMonotonic(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,

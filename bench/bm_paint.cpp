@@ -1,0 +1,90 @@
+#include "bench_app.h"
+
+#include "ChartPanel.h"
+#include "LineSeries.h"
+
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Column = std::vector<double>;
+
+// A cheap reproducible random walk: the sizes go up to 1e8 samples.
+Column randomWalk(std::size_t n, std::uint64_t seed)
+{
+    Column y(n);
+    std::uint64_t state = seed;
+    double v = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        v += double(std::int64_t(state >> 11) % 2001 - 1000) * 1e-3;
+        y[i] = v;
+    }
+    return y;
+}
+
+Column evenTimes(std::size_t n)
+{
+    Column x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = double(i) * 1e-9;
+    return x;
+}
+
+// x sweeps up and down its range ten times, as in a swept or reversed trace.
+Column sweep(std::size_t n)
+{
+    Column x(n);
+    const double period = double(n) / 10.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phase = std::fmod(double(i) / period, 1.0) * 2.0;
+        x[i] = phase < 1.0 ? phase : 2.0 - phase;
+    }
+    return x;
+}
+
+void paintBench(benchmark::State &state, bool backAndForth)
+{
+    benchApp();
+    const auto n = std::size_t(state.range(0));
+    auto x = std::make_shared<const Column>(backAndForth ? sweep(n) : evenTimes(n));
+    auto y = std::make_shared<const Column>(randomWalk(n, 42));
+    ChartPanel panel;
+    panel.resize(671, 510);
+    panel.Title().addLine(QStringLiteral("V(1) vs time"));
+    panel.LeftAxis().Title().setCaption(QStringLiteral("V(1)"));
+    panel.BottomAxis().Title().setCaption(QStringLiteral("time"));
+    auto *series = new LineSeries;
+    series->setData(x, y, n);
+    series->setShowInLegend(false);
+    panel.AddSeries(series);
+    QImage image(panel.size(), QImage::Format_RGB32);
+    panel.render(&image); // lays out once, outside the timing
+    for (auto _ : state) {
+        panel.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["samples"] = double(n);
+}
+
+void BM_PaintMonotonic(benchmark::State &state)
+{
+    paintBench(state, false);
+}
+
+void BM_PaintBackForth(benchmark::State &state)
+{
+    paintBench(state, true);
+}
+
+}
+
+BENCHMARK(BM_PaintMonotonic)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBackForth)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,608 @@
+#include "AxisValueFormat.h"
+#include "ChartPanel.h"
+#include "LineSeries.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Column = std::vector<double>;
+
+LineSeries *makeSeries(const Column &x, const Column &y)
+{
+    auto *s = new LineSeries;
+    s->setData(std::make_shared<const Column>(x), std::make_shared<const Column>(y), x.size());
+    return s;
+}
+
+// A diagonal from (0, 0) to (100, 50) on a panel of the first tiled size.
+struct Fixture
+{
+    ChartPanel panel;
+    LineSeries *series;
+
+    Fixture()
+    {
+        panel.resize(671, 510);
+        Column x;
+        Column y;
+        for (int i = 0; i <= 100; ++i) {
+            x.push_back(i);
+            y.push_back(i / 2.0);
+        }
+        series = makeSeries(x, y);
+        series->setShowInLegend(false);
+        panel.AddSeries(series);
+    }
+
+    // The pixel sample i is drawn at.
+    QPoint pixelOf(std::size_t i)
+    {
+        panel.ensureLayout();
+        return QPoint(int(panel.BottomAxis().scaleMap().snap(series->x(i))),
+                      int(panel.LeftAxis().scaleMap().snap(series->y(i))));
+    }
+};
+
+void hover(QWidget *w, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+void leave(QWidget *w)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(w, &event);
+}
+
+void drag(QWidget *w, Qt::MouseButton button, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, button, Qt::NoModifier, from);
+    QTest::mouseMove(w, (from + to) / 2);
+    QTest::mouseMove(w, to);
+    QTest::mouseRelease(w, button, Qt::NoModifier, to);
+}
+
+struct Range
+{
+    double x1, x2, y1, y2;
+};
+
+Range rangeOf(const ChartPanel &p)
+{
+    return {p.BottomAxis().Minimum(), p.BottomAxis().Maximum(), p.LeftAxis().Minimum(), p.LeftAxis().Maximum()};
+}
+
+}
+
+class tst_ChartPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void automaticRangeIsTheDataExtent();
+    void emptyAndFlatRangesAreWidened_data();
+    void emptyAndFlatRangesAreWidened();
+
+    void zoomRectangleSetsBothRanges();
+    void zoomNeedsSixteenPixelsBothWays_data();
+    void zoomNeedsSixteenPixelsBothWays();
+    void dragLeftOrUpUnzooms_data();
+    void dragLeftOrUpUnzooms();
+    void rightDragPans();
+    void wheelChangesNothing();
+    void zoomRectangleIsDrawnWhileDragging();
+
+    void hitTestThroughThePanel_data();
+    void hitTestThroughThePanel();
+    void pointerMoveOrderAndOneSignalPerChange();
+    void seriesTestedFromLastToFirst();
+    void noSeriesEventsWhileDraggingOrPanning_data();
+    void noSeriesEventsWhileDraggingOrPanning();
+    void noSeriesEventsOverTheLegend();
+    void leavingThePanel();
+
+    void attachDetachAndOrder();
+    void destructorDestroysAttachedSeries();
+    void destroyedSeriesLeavesItsPanel();
+
+    void tickValuesComeFromThePainting();
+    void labelsUseTheFormatAndTheHook();
+    void hiddenTitlesGiveTheirRoom();
+    void coloursReachThePixels();
+    void panelsWithoutRoomStillPaint();
+};
+
+void tst_ChartPanel::automaticRangeIsTheDataExtent()
+{
+    ChartPanel panel;
+    panel.AddSeries(makeSeries({2, 5, 10}, {-3, 5, 1}));
+    QCOMPARE(panel.BottomAxis().Minimum(), 2.0);
+    QCOMPARE(panel.BottomAxis().Maximum(), 10.0);
+    QCOMPARE(panel.LeftAxis().Minimum(), -3.0);
+    QCOMPARE(panel.LeftAxis().Maximum(), 5.0);
+    panel.AddSeries(makeSeries({-1, 3}, {0, 7.5}));
+    QCOMPARE(panel.BottomAxis().Minimum(), -1.0);
+    QCOMPARE(panel.LeftAxis().Maximum(), 7.5);
+    // The right and top axes follow the left and bottom ones.
+    QCOMPARE(panel.RightAxis().Maximum(), 7.5);
+    QCOMPARE(panel.TopAxis().Minimum(), -1.0);
+    // Data added later moves the range.
+    panel.Series(0)->AddXY(20, -9);
+    QCOMPARE(panel.BottomAxis().Maximum(), 20.0);
+    QCOMPARE(panel.LeftAxis().Minimum(), -9.0);
+}
+
+void tst_ChartPanel::emptyAndFlatRangesAreWidened_data()
+{
+    QTest::addColumn<Column>("y");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::newRow("no data") << Column{} << 0.0 << 1.0;
+    QTest::newRow("flat at zero") << Column{0, 0, 0} << -1.0 << 1.0;
+    QTest::newRow("flat at 50") << Column{50, 50} << 45.0 << 55.0;
+    QTest::newRow("flat below zero") << Column{-2e-9, -2e-9} << -2.2e-9 << -1.8e-9;
+}
+
+void tst_ChartPanel::emptyAndFlatRangesAreWidened()
+{
+    QFETCH(Column, y);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    ChartPanel panel;
+    Column x(y.size(), 1.0);
+    panel.AddSeries(makeSeries(x, y));
+    QCOMPARE(panel.LeftAxis().Minimum(), min);
+    QCOMPARE(panel.LeftAxis().Maximum(), max);
+    QVERIFY(panel.BottomAxis().Minimum() < panel.BottomAxis().Maximum());
+}
+
+void tst_ChartPanel::zoomRectangleSetsBothRanges()
+{
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    const QRect plot = f.panel.plotRect();
+    const QPoint from = plot.topLeft() + QPoint(100, 50);
+    const QPoint to = from + QPoint(200, 150);
+    const ScaleMap xm = f.panel.BottomAxis().scaleMap();
+    const ScaleMap ym = f.panel.LeftAxis().scaleMap();
+
+    drag(&f.panel, Qt::LeftButton, from, to);
+    QVERIFY(!f.panel.BottomAxis().isAutomatic());
+    QVERIFY(!f.panel.LeftAxis().isAutomatic());
+    QCOMPARE(f.panel.BottomAxis().Minimum(), xm.toValue(from.x()));
+    QCOMPARE(f.panel.BottomAxis().Maximum(), xm.toValue(to.x()));
+    QCOMPARE(f.panel.LeftAxis().Minimum(), ym.toValue(to.y()));
+    QCOMPARE(f.panel.LeftAxis().Maximum(), ym.toValue(from.y()));
+    // The data stay as they are.
+    QCOMPARE(f.series->count(), std::size_t(101));
+}
+
+void tst_ChartPanel::zoomNeedsSixteenPixelsBothWays_data()
+{
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<bool>("zooms");
+    QTest::newRow("16 x 16 zooms") << QPoint(16, 16) << true;
+    QTest::newRow("15 across") << QPoint(15, 80) << false;
+    QTest::newRow("15 down") << QPoint(80, 15) << false;
+    QTest::newRow("16 across, 80 down") << QPoint(16, 80) << true;
+    QTest::newRow("flat drag") << QPoint(200, 0) << false;
+}
+
+void tst_ChartPanel::zoomNeedsSixteenPixelsBothWays()
+{
+    QFETCH(QPoint, move);
+    QFETCH(bool, zooms);
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    const QPoint from = f.panel.plotRect().center();
+    drag(&f.panel, Qt::LeftButton, from, from + move);
+    QCOMPARE(!f.panel.BottomAxis().isAutomatic(), zooms);
+    QCOMPARE(!f.panel.LeftAxis().isAutomatic(), zooms);
+}
+
+void tst_ChartPanel::dragLeftOrUpUnzooms_data()
+{
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<bool>("unzooms");
+    QTest::newRow("left") << QPoint(-40, 0) << true;
+    QTest::newRow("up") << QPoint(0, -40) << true;
+    QTest::newRow("left and down") << QPoint(-30, 30) << true;
+    QTest::newRow("up and right") << QPoint(30, -30) << true;
+    QTest::newRow("left by 16") << QPoint(-16, 0) << true;
+    QTest::newRow("left by 15: a click") << QPoint(-15, -3) << false;
+}
+
+void tst_ChartPanel::dragLeftOrUpUnzooms()
+{
+    QFETCH(QPoint, move);
+    QFETCH(bool, unzooms);
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    const QPoint c = f.panel.plotRect().center();
+    drag(&f.panel, Qt::LeftButton, c - QPoint(100, 100), c + QPoint(100, 100));
+    QVERIFY(!f.panel.BottomAxis().isAutomatic());
+    drag(&f.panel, Qt::LeftButton, c, c + move);
+    QCOMPARE(f.panel.BottomAxis().isAutomatic(), unzooms);
+    QCOMPARE(f.panel.LeftAxis().isAutomatic(), unzooms);
+    if (unzooms) {
+        QCOMPARE(f.panel.BottomAxis().Minimum(), 0.0);
+        QCOMPARE(f.panel.BottomAxis().Maximum(), 100.0);
+        QCOMPARE(f.panel.LeftAxis().Maximum(), 50.0);
+    }
+}
+
+void tst_ChartPanel::rightDragPans()
+{
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    const ScaleMap xm = f.panel.BottomAxis().scaleMap();
+    const ScaleMap ym = f.panel.LeftAxis().scaleMap();
+    const Range before = rangeOf(f.panel);
+    const QPoint from = f.panel.plotRect().center();
+    drag(&f.panel, Qt::RightButton, from, from + QPoint(60, -30));
+
+    const Range after = rangeOf(f.panel);
+    const double dx = xm.toValue(from.x()) - xm.toValue(from.x() + 60); // content follows the pointer
+    const double dy = ym.toValue(from.y()) - ym.toValue(from.y() - 30);
+    QCOMPARE(after.x1, before.x1 + dx);
+    QCOMPARE(after.x2, before.x2 + dx);
+    QCOMPARE(after.y1, before.y1 + dy);
+    QCOMPARE(after.y2, before.y2 + dy);
+    QVERIFY(dx < 0 && dy < 0);
+    QVERIFY(!f.panel.isPanning());
+}
+
+void tst_ChartPanel::wheelChangesNothing()
+{
+    Fixture f;
+    const QPoint c = f.panel.plotRect().center();
+    QWheelEvent wheel(c, f.panel.mapToGlobal(c), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.panel, &wheel);
+    QVERIFY(f.panel.BottomAxis().isAutomatic());
+    QVERIFY(f.panel.LeftAxis().isAutomatic());
+    QCOMPARE(f.panel.BottomAxis().Maximum(), 100.0);
+}
+
+void tst_ChartPanel::zoomRectangleIsDrawnWhileDragging()
+{
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    f.panel.LeftAxis().setAxisColor(Qt::blue);
+    const QPoint from = f.panel.plotRect().topLeft() + QPoint(300, 20);
+    const QPoint to = from + QPoint(100, 100);
+    QTest::mousePress(&f.panel, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&f.panel, to);
+    QVERIFY(f.panel.isZoomDragging());
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    QCOMPARE(image.pixelColor(from), QColor(Qt::blue));
+    QTest::mouseRelease(&f.panel, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(!f.panel.isZoomDragging());
+    f.panel.render(&image);
+    QVERIFY(image.pixelColor(from) != QColor(Qt::blue));
+}
+
+void tst_ChartPanel::hitTestThroughThePanel_data()
+{
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<int>("expected");
+    // The diagonal runs right and up: one pixel below-right of the line is a hit.
+    QTest::newRow("exactly at a sample") << 40 << QPoint(0, 0) << 40;
+    QTest::newRow("1 pixel below the line") << 40 << QPoint(0, 1) << -2;
+    QTest::newRow("3 pixels below the line") << 40 << QPoint(0, 3) << -1;
+    QTest::newRow("the first sample") << 0 << QPoint(0, 0) << 0;
+    QTest::newRow("outside the plot") << 0 << QPoint(-2, 0) << -1;
+}
+
+void tst_ChartPanel::hitTestThroughThePanel()
+{
+    QFETCH(int, sample);
+    QFETCH(QPoint, offset);
+    QFETCH(int, expected);
+    Fixture f;
+    const QPoint p = f.pixelOf(std::size_t(sample)) + offset;
+    const std::ptrdiff_t index = f.series->GetCursorValueIndex(p);
+    if (expected == -2) {
+        // Near the line: the segment's first sample, which is sample - 1 or sample.
+        QVERIFY(index == sample - 1 || index == sample);
+    } else {
+        QCOMPARE(index, std::ptrdiff_t(expected));
+    }
+    LineSeries detached;
+    detached.AddXY(0, 0);
+    QCOMPARE(detached.GetCursorValueIndex(p), std::ptrdiff_t(-1));
+}
+
+void tst_ChartPanel::pointerMoveOrderAndOneSignalPerChange()
+{
+    Fixture f;
+    QStringList events;
+    connect(&f.panel, &ChartPanel::mouseMoved, this, [&](ChartPanel *p, QPointF) {
+        QCOMPARE(p, &f.panel);
+        events << "moved";
+    });
+    connect(f.series, &LineSeries::mouseEntered, this, [&](LineSeries *s) {
+        QCOMPARE(s, f.series);
+        events << "entered";
+    });
+    connect(f.series, &LineSeries::mouseLeft, this, [&](LineSeries *) { events << "left"; });
+
+    const QPoint on = f.pixelOf(50);
+    hover(&f.panel, on);
+    QCOMPARE(events, QStringList({"moved", "entered"}));
+    QVERIFY(f.series->isHit());
+    QCOMPARE(f.panel.lastPointerPosition(), on);
+    QCOMPARE(f.series->GetCursorValueIndex(), std::ptrdiff_t(50));
+    events.clear();
+    hover(&f.panel, f.pixelOf(51));
+    QCOMPARE(events, QStringList({"moved"}));
+    events.clear();
+    hover(&f.panel, on + QPoint(0, 40));
+    QCOMPARE(events, QStringList({"moved", "left"}));
+    events.clear();
+    hover(&f.panel, on + QPoint(0, 50));
+    QCOMPARE(events, QStringList({"moved"}));
+}
+
+void tst_ChartPanel::seriesTestedFromLastToFirst()
+{
+    Fixture f;
+    auto *second = makeSeries({0, 100}, {0, 50}); // on top of the first
+    f.panel.AddSeries(second);
+    QList<LineSeries *> entered;
+    for (LineSeries *s : {f.series, second})
+        connect(s, &LineSeries::mouseEntered, this, [&](LineSeries *s) { entered << s; });
+    hover(&f.panel, f.pixelOf(0));
+    QCOMPARE(entered, (QList<LineSeries *>{second, f.series}));
+}
+
+void tst_ChartPanel::noSeriesEventsWhileDraggingOrPanning_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("zoom rectangle") << Qt::LeftButton;
+    QTest::newRow("panning") << Qt::RightButton;
+}
+
+void tst_ChartPanel::noSeriesEventsWhileDraggingOrPanning()
+{
+    QFETCH(Qt::MouseButton, button);
+    Fixture f;
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    QSignalSpy moved(&f.panel, &ChartPanel::mouseMoved);
+    QSignalSpy entered(f.series, &LineSeries::mouseEntered);
+    const QPoint start = f.pixelOf(20) + QPoint(0, 60);
+    QTest::mousePress(&f.panel, button, Qt::NoModifier, start);
+    QTest::mouseMove(&f.panel, f.pixelOf(30));
+    QTest::mouseMove(&f.panel, f.pixelOf(31));
+    QCOMPARE(moved.count(), 2);
+    QCOMPARE(entered.count(), 0);
+    QTest::mouseRelease(&f.panel, button, Qt::NoModifier, f.pixelOf(31));
+}
+
+void tst_ChartPanel::noSeriesEventsOverTheLegend()
+{
+    Fixture f;
+    f.series->setShowInLegend(true);
+    f.series->setLegendTitle(QStringLiteral("a rather long vector name"));
+    // A level trace through the legend's rows.
+    const QRect legend = f.panel.legendRect();
+    QVERIFY(legend.isValid());
+    const double yAtLegend = f.panel.LeftAxis().scaleMap().toValue(legend.center().y());
+    auto *level = makeSeries({0, 100}, {yAtLegend, yAtLegend});
+    level->setShowInLegend(false);
+    f.panel.AddSeries(level);
+    const QPoint inLegend(legend.center().x(), int(f.panel.LeftAxis().scaleMap().snap(yAtLegend)));
+    QVERIFY(legend.contains(inLegend));
+    QVERIFY(level->GetCursorValueIndex(inLegend) >= 0);
+
+    QSignalSpy moved(&f.panel, &ChartPanel::mouseMoved);
+    QSignalSpy entered(level, &LineSeries::mouseEntered);
+    hover(&f.panel, inLegend);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(entered.count(), 0);
+    hover(&f.panel, QPoint(f.panel.plotRect().left() + 5, inLegend.y()));
+    QCOMPARE(entered.count(), 1);
+}
+
+void tst_ChartPanel::leavingThePanel()
+{
+    Fixture f;
+    QStringList events;
+    connect(&f.panel, &ChartPanel::mouseLeft, this, [&](ChartPanel *p) {
+        QCOMPARE(p, &f.panel);
+        events << "panel left";
+    });
+    connect(f.series, &LineSeries::mouseLeft, this, [&](LineSeries *) { events << "series left"; });
+    hover(&f.panel, f.pixelOf(10));
+    leave(&f.panel);
+    QCOMPARE(events, QStringList({"panel left", "series left"}));
+    QCOMPARE(f.panel.lastPointerPosition(), QPoint(-1, -1));
+    QCOMPARE(f.series->GetCursorValueIndex(), std::ptrdiff_t(-1));
+    events.clear();
+    leave(&f.panel); // not on the trace any more: only the panel's signal
+    QCOMPARE(events, QStringList({"panel left"}));
+}
+
+void tst_ChartPanel::attachDetachAndOrder()
+{
+    ChartPanel a;
+    ChartPanel b;
+    auto *s0 = makeSeries({0, 1}, {0, 1});
+    auto *s1 = makeSeries({0, 1}, {2, 3});
+    auto *s2 = makeSeries({0, 1}, {4, 5});
+    a.AddSeries(s0);
+    s1->setParentChart(&a);
+    a.AddSeries(s2);
+    QCOMPARE(a.SeriesCount(), 3);
+    QCOMPARE(a.Series(1), s1);
+
+    // Moving takes the series off its panel and appends it to the other.
+    b.AddSeries(makeSeries({0, 1}, {9, 9}));
+    s0->setParentChart(&b);
+    QCOMPARE(a.SeriesCount(), 2);
+    QCOMPARE(a.Series(0), s1);
+    QCOMPARE(b.SeriesCount(), 2);
+    QCOMPARE(b.Series(1), s0);
+    QCOMPARE(s0->ParentChart(), &b);
+
+    // Detaching keeps the points; the range no longer counts them.
+    s2->setParentChart(nullptr);
+    QCOMPARE(s2->ParentChart(), nullptr);
+    QCOMPARE(s2->count(), std::size_t(2));
+    QCOMPARE(a.SeriesCount(), 1);
+    QCOMPARE(a.LeftAxis().Maximum(), 3.0);
+    delete s2;
+}
+
+void tst_ChartPanel::destructorDestroysAttachedSeries()
+{
+    auto panel = std::make_unique<ChartPanel>();
+    QPointer<LineSeries> attached = makeSeries({0}, {0});
+    panel->AddSeries(attached);
+    QObject owner;
+    QPointer<LineSeries> detached = new LineSeries(&owner);
+    panel->AddSeries(detached);
+    detached->setParentChart(nullptr);
+    panel.reset();
+    QVERIFY(attached.isNull());
+    QVERIFY(!detached.isNull());
+}
+
+void tst_ChartPanel::destroyedSeriesLeavesItsPanel()
+{
+    ChartPanel panel;
+    QObject owner;
+    auto *s = new LineSeries(&owner);
+    s->AddXY(0, 100);
+    panel.AddSeries(s);
+    panel.AddSeries(makeSeries({0}, {1}));
+    delete s;
+    QCOMPARE(panel.SeriesCount(), 1);
+    QCOMPARE(panel.LeftAxis().Maximum(), 1.1);
+}
+
+void tst_ChartPanel::tickValuesComeFromThePainting()
+{
+    Fixture f;
+    f.panel.ensureLayout();
+    QVERIFY(f.panel.LeftAxis().tickValues().empty());
+    QVERIFY(f.panel.BottomAxis().tickValues().empty());
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    for (ChartAxis *axis : {&f.panel.LeftAxis(), &f.panel.BottomAxis()}) {
+        const std::vector<double> &ticks = axis->tickValues();
+        QVERIFY(ticks.size() >= 3);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            QVERIFY(ticks[i] >= axis->Minimum() && ticks[i] <= axis->Maximum());
+            if (i > 0)
+                QVERIFY(ticks[i] > ticks[i - 1]);
+        }
+    }
+    // The ticks follow a zoom at the next painting.
+    f.panel.BottomAxis().setMinMax(10, 20);
+    f.panel.render(&image);
+    QVERIFY(f.panel.BottomAxis().tickValues().front() >= 10);
+    QVERIFY(f.panel.BottomAxis().tickValues().back() <= 20);
+    QVERIFY(f.panel.RightAxis().tickValues().empty());
+}
+
+void tst_ChartPanel::labelsUseTheFormatAndTheHook()
+{
+    Fixture f;
+    QList<ChartAxis *> axesSeen;
+    f.panel.OnGetAxisLabel = [&](ChartAxis &axis, QString &text) {
+        axesSeen << &axis;
+        if (&axis == &f.panel.LeftAxis())
+            text = QStringLiteral("<") + text + QStringLiteral(">");
+    };
+    f.panel.LeftAxis().setMinMax(-1, 1);
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    const QStringList left = f.panel.LeftAxis().tickLabels();
+    const std::vector<double> &values = f.panel.LeftAxis().tickValues();
+    QCOMPARE(left.size(), qsizetype(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        QCOMPARE(left[qsizetype(i)], "<" + QString::fromStdString(formatAxisValue(values[i])) + ">");
+    QVERIFY(left.contains(QStringLiteral("<0>")));
+    QVERIFY(left.contains(QStringLiteral("<5E-1>")) || left.contains(QStringLiteral("<2E-1>")));
+    const QStringList bottom = f.panel.BottomAxis().tickLabels();
+    QVERIFY(bottom.contains(QStringLiteral("1E2")));
+    for (ChartAxis *axis : axesSeen)
+        QVERIFY(axis == &f.panel.LeftAxis() || axis == &f.panel.BottomAxis());
+
+    // One call per label kept, however many tick spacings the layout tried.
+    axesSeen.clear();
+    f.panel.invalidateLayout();
+    f.panel.render(&image);
+    QCOMPARE(axesSeen.count(&f.panel.LeftAxis()), qsizetype(f.panel.LeftAxis().tickValues().size()));
+    QCOMPARE(axesSeen.count(&f.panel.BottomAxis()), qsizetype(f.panel.BottomAxis().tickValues().size()));
+}
+
+void tst_ChartPanel::hiddenTitlesGiveTheirRoom()
+{
+    Fixture f;
+    f.panel.Title().addLine(QStringLiteral("V(1) vs time"));
+    f.panel.BottomAxis().Title().setCaption(QStringLiteral("time"));
+    f.panel.LeftAxis().Title().setCaption(QStringLiteral("V(1)"));
+    const QRect withTitles = f.panel.plotRect();
+    f.panel.Title().setVisible(false);
+    f.panel.BottomAxis().Title().setVisible(false);
+    f.panel.LeftAxis().Title().setVisible(false);
+    const QRect without = f.panel.plotRect();
+    QVERIFY(without.top() < withTitles.top());
+    QVERIFY(without.bottom() > withTitles.bottom());
+    QVERIFY(without.left() < withTitles.left());
+    QCOMPARE(f.panel.Title().Text(), QStringList({"V(1) vs time"}));
+}
+
+void tst_ChartPanel::coloursReachThePixels()
+{
+    Fixture f;
+    f.panel.setColor(QColor(0, 0, 0));
+    f.panel.LeftAxis().setAxisColor(QColor(255, 215, 0));
+    f.panel.BottomAxis().setAxisColor(QColor(0, 255, 255));
+    f.series->setSeriesColor(QColor(255, 0, 255));
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    const QRect plot = f.panel.plotRect();
+    QCOMPARE(image.pixelColor(2, 2), QColor(0, 0, 0));
+    QCOMPARE(image.pixelColor(plot.left() - 1, plot.center().y()), QColor(255, 215, 0));
+    QCOMPARE(image.pixelColor(plot.center().x(), plot.bottom() + 1), QColor(0, 255, 255));
+    QCOMPARE(image.pixelColor(f.pixelOf(50)), QColor(255, 0, 255));
+}
+
+void tst_ChartPanel::panelsWithoutRoomStillPaint()
+{
+    // Tiling can hand a panel no room at all; it must neither fail nor draw outside.
+    for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(149, 2), QSize(20, 300)}) {
+        Fixture f;
+        f.panel.resize(size);
+        QImage image(QSize(std::max(1, size.width()), std::max(1, size.height())), QImage::Format_RGB32);
+        f.panel.render(&image);
+        const QRect plot = f.panel.plotRect();
+        QVERIFY(plot.width() >= 1 && plot.height() >= 1);
+        QVERIFY(f.series->GetCursorValueIndex(QPoint(-5, -5)) < 0);
+    }
+}
+
+QTEST_MAIN(tst_ChartPanel)
+#include "tst_chartpanel.moc"

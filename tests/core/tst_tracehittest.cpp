@@ -1,0 +1,172 @@
+#include "MinMaxPyramid.h"
+#include "TraceHitTest.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Column = std::vector<double>;
+
+// A trace with its indexes, as a series holds it.
+struct Trace
+{
+    Column x;
+    Column y;
+    MinMaxPyramid yIndex;
+    MinMaxPyramid xIndex;
+    TraceView view;
+
+    Trace(Column xs, Column ys) : x(std::move(xs)), y(std::move(ys))
+    {
+        yIndex.build(y.data(), y.size());
+        view.x = x.data();
+        view.y = y.data();
+        view.count = x.size();
+        view.yIndex = &yIndex;
+        view.xMonotonic = isNonDecreasing(x.data(), x.size());
+        if (!view.xMonotonic) {
+            xIndex.build(x.data(), x.size());
+            view.xIndex = &xIndex;
+        }
+    }
+};
+
+// Values are pixels: the fixtures read as drawn.
+const ScaleMap identity(0.0, 1000.0, 0.0, 1000.0);
+
+}
+
+class tst_TraceHitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void segmentDistance_data();
+    void segmentDistance();
+    void pick_data();
+    void pick();
+    void indexedSearchAgreesWithWalk_data();
+    void indexedSearchAgreesWithWalk();
+};
+
+void tst_TraceHitTest::segmentDistance_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::addColumn<QPoint>("p");
+    QTest::addColumn<bool>("within");
+
+    QTest::newRow("on the segment") << QPoint(0, 0) << QPoint(10, 0) << QPoint(5, 0) << true;
+    QTest::newRow("1 pixel off the middle") << QPoint(0, 0) << QPoint(10, 0) << QPoint(5, 1) << true;
+    QTest::newRow("2 pixels off the middle") << QPoint(0, 0) << QPoint(10, 0) << QPoint(5, 2) << false;
+    QTest::newRow("1 pixel past the end") << QPoint(0, 0) << QPoint(10, 0) << QPoint(11, 0) << true;
+    QTest::newRow("diagonally past the end") << QPoint(0, 0) << QPoint(10, 0) << QPoint(11, 1) << false;
+    QTest::newRow("1 pixel before the start") << QPoint(0, 0) << QPoint(10, 0) << QPoint(-1, 0) << true;
+    QTest::newRow("near a diagonal") << QPoint(0, 0) << QPoint(10, 10) << QPoint(5, 6) << true;
+    QTest::newRow("1.41 from a diagonal") << QPoint(0, 0) << QPoint(10, 10) << QPoint(5, 7) << false;
+    QTest::newRow("steep, exactly 1 across") << QPoint(0, 0) << QPoint(0, 100) << QPoint(1, 50) << true;
+    QTest::newRow("a point segment") << QPoint(3, 3) << QPoint(3, 3) << QPoint(4, 3) << true;
+    QTest::newRow("a point segment, diagonal") << QPoint(3, 3) << QPoint(3, 3) << QPoint(4, 4) << false;
+}
+
+void tst_TraceHitTest::segmentDistance()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    QFETCH(QPoint, p);
+    QFETCH(bool, within);
+    QCOMPARE(segmentWithinOnePixel({a.x(), a.y()}, {b.x(), b.y()}, {p.x(), p.y()}), within);
+}
+
+void tst_TraceHitTest::pick_data()
+{
+    QTest::addColumn<Column>("x");
+    QTest::addColumn<Column>("y");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<int>("index");
+
+    const Column stepX{10, 20, 20, 40};
+    const Column stepY{10, 10, 30, 30};
+    QTest::newRow("1 pixel from a segment gives its first sample") << stepX << stepY << QPoint(15, 11) << 0;
+    QTest::newRow("2 pixels from a segment is no hit") << stepX << stepY << QPoint(15, 12) << -1;
+    QTest::newRow("a sample exactly at the pixel wins") << stepX << stepY << QPoint(20, 10) << 1;
+    QTest::newRow("the first sample exactly") << stepX << stepY << QPoint(10, 10) << 0;
+    QTest::newRow("beside a vertical segment") << stepX << stepY << QPoint(21, 20) << 1;
+    QTest::newRow("2 pixels beside a vertical segment") << stepX << stepY << QPoint(22, 20) << -1;
+    QTest::newRow("1 pixel past the last sample") << stepX << stepY << QPoint(41, 30) << 2;
+    QTest::newRow("far away") << stepX << stepY << QPoint(500, 500) << -1;
+    // In sample order: an earlier segment passing near beats a later sample exactly there.
+    QTest::newRow("earlier segment beats later exact sample")
+        << Column{0, 10, 10, 5} << Column{0, 0, 5, 1} << QPoint(5, 1) << 0;
+    QTest::newRow("x going back") << Column{0, 10, 10, 0} << Column{0, 0, 4, 4} << QPoint(5, 4) << 2;
+    QTest::newRow("x going back, first pass") << Column{0, 10, 10, 0} << Column{0, 0, 4, 4} << QPoint(5, 0) << 0;
+    QTest::newRow("single sample") << Column{7} << Column{7} << QPoint(7, 7) << 0;
+    QTest::newRow("single sample, 1 pixel off: no segment") << Column{7} << Column{7} << QPoint(7, 8) << -1;
+}
+
+void tst_TraceHitTest::pick()
+{
+    QFETCH(Column, x);
+    QFETCH(Column, y);
+    QFETCH(QPoint, pointer);
+    QFETCH(int, index);
+    const Trace t(x, y);
+    const PixelPoint p{pointer.x(), pointer.y()};
+    QCOMPARE(hitTestTrace(t.view, identity, identity, p), std::ptrdiff_t(index));
+    QCOMPARE(hitTestTraceLinear(t.view, identity, identity, p), std::ptrdiff_t(index));
+}
+
+void tst_TraceHitTest::indexedSearchAgreesWithWalk_data()
+{
+    QTest::addColumn<bool>("sweep");
+    QTest::addColumn<int>("count");
+    QTest::newRow("monotonic, many per column") << false << 200000;
+    QTest::newRow("monotonic, few per column") << false << 300;
+    QTest::newRow("swept back and forth") << true << 100000;
+}
+
+void tst_TraceHitTest::indexedSearchAgreesWithWalk()
+{
+    QFETCH(bool, sweep);
+    QFETCH(int, count);
+    const auto n = std::size_t(count);
+    std::mt19937_64 rng(count);
+    std::normal_distribution<double> step(0.0, 1.0);
+    Column x(n);
+    Column y(n);
+    double walk = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        walk += step(rng);
+        const double phase = std::fmod(6.0 * double(i) / double(n), 2.0);
+        x[i] = sweep ? (phase < 1.0 ? phase : 2.0 - phase) : double(i);
+        y[i] = walk;
+    }
+    const Trace t(x, y);
+    const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
+    const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
+    const ScaleMap xm(*xlo, *xhi, 60, 649);
+    const ScaleMap ym(*ylo, *yhi, 459, 20);
+
+    int hits = 0;
+    for (int k = 0; k < 200; ++k) {
+        PixelPoint p;
+        if (k % 2 == 0) {
+            // Near a drawn sample, so that many pointers hit.
+            const std::size_t i = rng() % n;
+            p = {xm.snap(x[i]) + int(rng() % 5) - 2, ym.snap(y[i]) + int(rng() % 5) - 2};
+        } else {
+            p = {60 + int(rng() % 590), 20 + int(rng() % 440)};
+        }
+        const std::ptrdiff_t expected = hitTestTraceLinear(t.view, xm, ym, p);
+        QCOMPARE(hitTestTrace(t.view, xm, ym, p), expected);
+        hits += expected >= 0;
+    }
+    QVERIFY(hits > 25); // the comparison covered hits, not only misses
+}
+
+QTEST_APPLESS_MAIN(tst_TraceHitTest)
+#include "tst_tracehittest.moc"
