@@ -50,7 +50,10 @@ Column sweep(std::size_t n)
     return x;
 }
 
-void paintBench(benchmark::State &state, bool backAndForth)
+// One repaint of a panel of the first tiled size into an image of the given
+// device pixel ratio (a ratio-2 image has four times the pixels, and the
+// traces are reduced per device pixel column: twice the columns).
+void paintBench(benchmark::State &state, bool backAndForth, qreal ratio)
 {
     benchApp();
     const auto n = std::size_t(state.range(0));
@@ -65,7 +68,8 @@ void paintBench(benchmark::State &state, bool backAndForth)
     series->setData(x, y, n);
     series->setShowInLegend(false);
     panel.AddSeries(series);
-    QImage image(panel.size(), QImage::Format_RGB32);
+    QImage image(panel.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     panel.render(&image); // lays out once, outside the timing
     for (auto _ : state) {
         panel.render(&image);
@@ -76,15 +80,21 @@ void paintBench(benchmark::State &state, bool backAndForth)
 
 void BM_PaintMonotonic(benchmark::State &state)
 {
-    paintBench(state, false);
+    paintBench(state, false, 1.0);
+}
+
+void BM_PaintMonotonicRatio2(benchmark::State &state)
+{
+    paintBench(state, false, 2.0);
 }
 
 void BM_PaintBackForth(benchmark::State &state)
 {
-    paintBench(state, true);
+    paintBench(state, true, 1.0);
 }
 
 }
 
 BENCHMARK(BM_PaintMonotonic)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMonotonicRatio2)->Name("BM_PaintMonotonic/dpr:2")->Arg(10'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBackForth)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);

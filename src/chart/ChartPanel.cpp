@@ -6,10 +6,12 @@
 #include "TraceHitTest.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,28 @@ constexpr int LabelClearance = 8;
 constexpr int LegendPadding = 4;
 constexpr int LegendSwatchWidth = 16;
 constexpr int LegendInset = 4;
+
+// The device pixel ratio a painter draws at, when it maps panel pixels to
+// device pixels by a plain enlarging scale (a high-DPI screen or image): the
+// traces are then reduced and drawn per device pixel. Anything else (no
+// scale, a rotated or a shrunken drawing) draws them in panel pixels.
+qreal drawingRatio(const QPainter &painter)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 1.0))
+        return 1.0;
+    return t.m11();
+}
+
+// The device pixel ratio a widget is shown at: its window's, or the
+// application's before it has one, as QWidget::devicePixelRatio() gives it
+// but without the screen look-up that call makes each time (a hit test runs
+// for every series on every pointer move). At least 1.
+qreal shownRatio(const QWidget &widget)
+{
+    const QWindow *handle = widget.window()->windowHandle();
+    return std::max<qreal>(1.0, handle ? handle->devicePixelRatio() : qGuiApp->devicePixelRatio());
+}
 
 TraceView traceView(const LineSeries &s)
 {
@@ -333,10 +357,20 @@ void ChartPanel::paintEvent(QPaintEvent *)
             painter.drawLine(tick.pixel, m_plot.top(), tick.pixel, m_plot.bottom());
     }
 
+    // The traces in device pixels: each device pixel column keeps its own
+    // detail, and a 1-pixel trace stays one device pixel wide on a high-DPI
+    // screen. They are drawn in device coordinates (ScaleMap::toDevice)
+    // through a 1/ratio scale that the painter's own ratio undoes.
     painter.save();
-    painter.setClipRect(m_plot);
+    const qreal ratio = drawingRatio(painter);
+    const PlotBox box = devicePlotBox({m_plot.left(), m_plot.top(), m_plot.right(), m_plot.bottom()}, ratio);
+    if (ratio != 1.0)
+        painter.scale(1.0 / ratio, 1.0 / ratio);
+    painter.setClipRect(QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom)));
+    const ScaleMap xMap = m_bottomAxis.m_map.toDevice(ratio);
+    const ScaleMap yMap = m_leftAxis.m_map.toDevice(ratio);
     for (const LineSeries *s : m_series)
-        paintSeries(painter, *s);
+        paintSeries(painter, *s, xMap, yMap, box, ratio);
     painter.restore();
 
     paintAxes(painter);
@@ -349,14 +383,21 @@ void ChartPanel::paintEvent(QPaintEvent *)
     }
 }
 
-void ChartPanel::paintSeries(QPainter &painter, const LineSeries &series) const
+void ChartPanel::paintSeries(QPainter &painter, const LineSeries &series, const ScaleMap &xMap,
+                             const ScaleMap &yMap, const PlotBox &box, qreal ratio) const
 {
     if (series.count() == 0)
         return;
-    const PlotBox box{m_plot.left(), m_plot.top(), m_plot.right(), m_plot.bottom()};
-    reduceTrace(traceView(series), m_bottomAxis.m_map, m_leftAxis.m_map, box, m_reduced);
-    QPen pen(series.SeriesColor(), series.lineWidth());
-    pen.setCosmetic(series.lineWidth() == 1);
+    // Width 1 is a hairline of one device pixel; a wider pen keeps its width
+    // in panel pixels, so the hovered trace is 2 panel pixels on any screen.
+    const bool hairline = series.lineWidth() == 1;
+    const qreal width = hairline ? 1.0 : series.lineWidth() * ratio;
+    // A wide pen on a point beyond the reduction's margin still reaches in.
+    const int reach = std::max(0, int(std::ceil(width)) - ReductionMargin);
+    reduceTrace(traceView(series), xMap, yMap,
+                {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach}, m_reduced);
+    QPen pen(series.SeriesColor(), width);
+    pen.setCosmetic(hairline);
     painter.setPen(pen);
     // Each segment is its own line, both ends drawn: a polyline would leave
     // out the pixel at a sharp turn and the drawing would depend on how the
@@ -440,7 +481,10 @@ std::ptrdiff_t ChartPanel::hitTest(const LineSeries &series, QPoint pos)
     ensureLayout();
     if (!m_plot.contains(pos) || series.count() == 0)
         return -1;
-    return hitTestTrace(traceView(series), m_bottomAxis.m_map, m_leftAxis.m_map, {pos.x(), pos.y()});
+    // On the device pixels the trace is drawn in, as painting maps them.
+    const qreal ratio = shownRatio(*this);
+    return hitTestTrace(traceView(series), m_bottomAxis.m_map.toDevice(ratio), m_leftAxis.m_map.toDevice(ratio),
+                        pointerPick({pos.x(), pos.y()}, ratio));
 }
 
 void ChartPanel::hitTestSeries(QPoint pos)

@@ -41,6 +41,13 @@ class QPainter;
 // next painting; paintEvent only draws the laid-out state. The traces are
 // reduced per frame to what the screen shows (see TraceReduction), so a frame
 // of a 10-million-sample trace costs about a millisecond.
+//
+// High-DPI screens: layout, frame, ticks, text and legend are in panel
+// (logical) pixels and scale with the device pixel ratio; the dotted grid is
+// a hairline. The traces are reduced and drawn in device pixels, so a
+// 1-pixel trace is one device pixel wide and keeps the detail of every device
+// pixel column. Hit testing takes panel pixels and picks on the same device
+// geometry, within 1 panel pixel of the pointer's device pixels.
 class ChartPanel : public QWidget
 {
     Q_OBJECT
@@ -137,7 +144,8 @@ private:
     void hitTestSeries(QPoint pos);
     void clearSeriesHits();
     std::ptrdiff_t hitTest(const LineSeries &series, QPoint pos);
-    void paintSeries(QPainter &painter, const LineSeries &series) const;
+    void paintSeries(QPainter &painter, const LineSeries &series, const ScaleMap &xMap, const ScaleMap &yMap,
+                     const PlotBox &box, qreal ratio) const;
     void paintAxes(QPainter &painter) const;
     void paintLegend(QPainter &painter) const;
     void panTo(QPoint pos);

@@ -67,7 +67,9 @@ public:
     void setShowInLegend(bool show);
     QColor SeriesColor() const { return m_color; }
     void setSeriesColor(const QColor &color);
-    // Pen width in pixels: 1 by default, the window sets 2 while the trace is hovered.
+    // Pen width in panel pixels: 1 by default, the window sets 2 while the
+    // trace is hovered. Width 1 is drawn one device pixel wide on any screen;
+    // wider pens scale with the device pixel ratio (see ChartPanel).
     int lineWidth() const { return m_lineWidth; }
     void setLineWidth(int width);
 
@@ -80,7 +82,8 @@ public:
     // samples in view, in sample order: a sample drawn exactly at that pixel
     // gives its own index; else a segment passing within 1 pixel gives the
     // index of its first sample; -1 when neither, when the series is not on a
-    // panel, or when the pointer is outside the plot.
+    // panel, or when the pointer is outside the plot. On a high-DPI screen the
+    // test runs on the device pixels the trace is drawn in (TraceHitTest).
     std::ptrdiff_t GetCursorValueIndex(QPoint panelPos) const;
     // The same at the panel's last known pointer position.
     std::ptrdiff_t GetCursorValueIndex() const;

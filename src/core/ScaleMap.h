@@ -27,6 +27,28 @@ inline Pixel snapPixel(double p)
     return i;
 }
 
+// Panel pixels and device pixels. Pixel p covers the positions [p - 0.5,
+// p + 0.5) (snapPixel rounds into it). On a screen of device pixel ratio r,
+// panel position p is device position p r - (r - 1) / 2, so for a whole r
+// panel pixel p covers exactly the device pixels (p - 1) r + 1 to p r. At
+// r = 2 these are the pixels on which the painter strokes a line one panel
+// pixel wide at p (frame, ticks, grid) and those a pointer rounds to p, so
+// traces drawn in device pixels stay between the frame lines and meet the
+// grid. At r = 1 both grids are the same.
+inline double toDevicePosition(double p, double ratio)
+{
+    return p * ratio - (ratio - 1.0) * 0.5;
+}
+
+// The device pixels whose centres lie in one panel pixel, inclusive. Ratios
+// below 1 are not supported (a panel pixel could hold no device pixel).
+struct PixelSpan
+{
+    Pixel first;
+    Pixel last;
+};
+PixelSpan devicePixelSpan(Pixel pixel, double ratio);
+
 // Affine map from data values to pixel positions: s1 maps to p1 and s2 to p2.
 // Copyable and cheap; a vertical axis maps its minimum to the bottom pixel
 // (p1 > p2). A zero-width value range maps everything to p1.
@@ -48,6 +70,10 @@ public:
     double toValue(double p) const;
     // The pixel a value is drawn at (see snapPixel).
     Pixel snap(double v) const { return snapPixel(toPixel(v)); }
+
+    // The same values on the device pixels of a screen with this device pixel
+    // ratio (see toDevicePosition); ratio 1 gives an identical map.
+    ScaleMap toDevice(double ratio) const;
 
 private:
     double m_s1 = 0.0;

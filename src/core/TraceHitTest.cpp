@@ -4,19 +4,58 @@
 
 namespace {
 
-// Event of sample i in the walk: the sample itself at the pointer, or the
-// segment arriving at it within 1 pixel.
-bool sampleEvent(const TraceView &t, const ScaleMap &xMap, const ScaleMap &yMap, PixelPoint pointer,
+bool onPointer(PixelPoint q, const PointerPick &pointer)
+{
+    return q.x >= pointer.left && q.x <= pointer.right && q.y >= pointer.top && q.y <= pointer.bottom;
+}
+
+// segmentWithinPick for a pointer of several device pixels. Kept out of line
+// so that the one-pixel walk stays small enough to inline into the search.
+[[gnu::noinline]] bool segmentNearPixels(PixelPoint a, PixelPoint b, const PointerPick &pointer)
+{
+    const double r = pointer.radius;
+    // The nearest points of a segment and a box that it does not cross include
+    // an end of the segment or a corner of the box. A segment crossing the box
+    // passes within half a side of a corner, and a side is below the radius (a
+    // panel pixel's device pixels span less than the ratio), so the corners
+    // cover that case too.
+    auto endNear = [&](PixelPoint q) {
+        const double dx = double(std::max({pointer.left - q.x, Pixel(0), q.x - pointer.right}));
+        const double dy = double(std::max({pointer.top - q.y, Pixel(0), q.y - pointer.bottom}));
+        return dx * dx + dy * dy <= r * r;
+    };
+    if (endNear(a) || endNear(b))
+        return true;
+    for (const Pixel x : {pointer.left, pointer.right}) {
+        for (const Pixel y : {pointer.top, pointer.bottom}) {
+            if (segmentWithin(a, b, double(x), double(y), r))
+                return true;
+        }
+    }
+    return false;
+}
+
+// segmentWithinPick, the one-pixel case inline: the hot one.
+bool nearPointer(PixelPoint a, PixelPoint b, const PointerPick &pointer)
+{
+    if (pointer.left == pointer.right && pointer.top == pointer.bottom)
+        return segmentWithin(a, b, double(pointer.left), double(pointer.top), pointer.radius);
+    return segmentNearPixels(a, b, pointer);
+}
+
+// Event of sample i in the walk: the sample itself on the pointer's pixels, or
+// the segment arriving at it within the pick distance.
+bool sampleEvent(const TraceView &t, const ScaleMap &xMap, const ScaleMap &yMap, const PointerPick &pointer,
                  std::size_t i, std::ptrdiff_t &result)
 {
     const PixelPoint q{xMap.snap(t.x[i]), yMap.snap(t.y[i])};
-    if (q == pointer) {
+    if (onPointer(q, pointer)) {
         result = std::ptrdiff_t(i);
         return true;
     }
     if (i > 0) {
         const PixelPoint previous{xMap.snap(t.x[i - 1]), yMap.snap(t.y[i - 1])};
-        if (segmentWithinOnePixel(previous, q, pointer)) {
+        if (nearPointer(previous, q, pointer)) {
             result = std::ptrdiff_t(i) - 1;
             return true;
         }
@@ -27,8 +66,15 @@ bool sampleEvent(const TraceView &t, const ScaleMap &xMap, const ScaleMap &yMap,
 class HitSearch
 {
 public:
-    HitSearch(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap, PixelPoint pointer)
-        : m_t(trace), m_xMap(xMap), m_yMap(yMap), m_p(pointer)
+    HitSearch(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap, const PointerPick &pointer)
+        : m_t(trace),
+          m_xMap(xMap),
+          m_yMap(yMap),
+          m_p(pointer),
+          m_reachLeft(pointer.left - Pixel(pointer.radius)),
+          m_reachTop(pointer.top - Pixel(pointer.radius)),
+          m_reachRight(pointer.right + Pixel(pointer.radius)),
+          m_reachBottom(pointer.bottom + Pixel(pointer.radius))
     {
     }
 
@@ -46,7 +92,8 @@ public:
 
 private:
     // Samples [first, last) and the one before them (whose segment arrives at
-    // first) lie in this box; the pointer must be within 1 pixel of it.
+    // first) lie in this box; the pointer's pixels must come within the pick
+    // distance of it.
     bool misses(std::size_t first, MinMax xr, MinMax yr) const
     {
         if (first > 0) {
@@ -63,7 +110,7 @@ private:
             std::swap(x0, x1);
         if (y0 > y1)
             std::swap(y0, y1);
-        return m_p.x < x0 - 1 || m_p.x > x1 + 1 || m_p.y < y0 - 1 || m_p.y > y1 + 1;
+        return x1 < m_reachLeft || x0 > m_reachRight || y1 < m_reachTop || y0 > m_reachBottom;
     }
 
     std::ptrdiff_t search(int level, std::size_t node) const
@@ -96,33 +143,60 @@ private:
     const TraceView &m_t;
     const ScaleMap &m_xMap;
     const ScaleMap &m_yMap;
-    PixelPoint m_p;
+    const PointerPick &m_p;
+    // The pixels within the pick distance of the pointer's pixels, along each
+    // axis (the whole pixels of the distance): a box outside them is farther
+    // than the pick distance.
+    const Pixel m_reachLeft;
+    const Pixel m_reachTop;
+    const Pixel m_reachRight;
+    const Pixel m_reachBottom;
 };
 
 }
 
-bool segmentWithinOnePixel(PixelPoint a, PixelPoint b, PixelPoint p)
+PointerPick pointerPick(PixelPoint p, double ratio)
+{
+    if (ratio == 1.0)
+        return {p.x, p.y, p.x, p.y, 1.0};
+    const PixelSpan xs = devicePixelSpan(p.x, ratio);
+    const PixelSpan ys = devicePixelSpan(p.y, ratio);
+    return {xs.first, ys.first, xs.last, ys.last, ratio};
+}
+
+bool segmentWithin(PixelPoint a, PixelPoint b, double x, double y, double radius)
 {
     const double abx = double(b.x) - a.x;
     const double aby = double(b.y) - a.y;
-    const double apx = double(p.x) - a.x;
-    const double apy = double(p.y) - a.y;
+    const double apx = x - double(a.x);
+    const double apy = y - double(a.y);
+    const double radius2 = radius * radius;
     const double length2 = abx * abx + aby * aby;
     const double dot = abx * apx + aby * apy;
     if (length2 == 0.0 || dot <= 0.0)
-        return apx * apx + apy * apy <= 1.0;
+        return apx * apx + apy * apy <= radius2;
     if (dot >= length2) {
-        const double bpx = double(p.x) - b.x;
-        const double bpy = double(p.y) - b.y;
-        return bpx * bpx + bpy * bpy <= 1.0;
+        const double bpx = x - double(b.x);
+        const double bpy = y - double(b.y);
+        return bpx * bpx + bpy * bpy <= radius2;
     }
     // Squared distance to the line is cross^2 / length^2.
     const double cross = abx * apy - aby * apx;
-    return cross * cross <= length2;
+    return cross * cross <= radius2 * length2;
+}
+
+bool segmentWithinOnePixel(PixelPoint a, PixelPoint b, PixelPoint p)
+{
+    return segmentWithin(a, b, double(p.x), double(p.y), 1.0);
+}
+
+bool segmentWithinPick(PixelPoint a, PixelPoint b, const PointerPick &pointer)
+{
+    return nearPointer(a, b, pointer);
 }
 
 std::ptrdiff_t hitTestTrace(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,
-                            PixelPoint pointer)
+                            const PointerPick &pointer)
 {
     if (trace.count == 0)
         return -1;
@@ -131,8 +205,14 @@ std::ptrdiff_t hitTestTrace(const TraceView &trace, const ScaleMap &xMap, const 
     return HitSearch(trace, xMap, yMap, pointer).run();
 }
 
+std::ptrdiff_t hitTestTrace(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,
+                            PixelPoint pointer)
+{
+    return hitTestTrace(trace, xMap, yMap, pointerPick(pointer, 1.0));
+}
+
 std::ptrdiff_t hitTestTraceLinear(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,
-                                  PixelPoint pointer)
+                                  const PointerPick &pointer)
 {
     std::ptrdiff_t result = -1;
     for (std::size_t i = 0; i < trace.count; ++i) {
@@ -140,4 +220,10 @@ std::ptrdiff_t hitTestTraceLinear(const TraceView &trace, const ScaleMap &xMap, 
             return result;
     }
     return -1;
+}
+
+std::ptrdiff_t hitTestTraceLinear(const TraceView &trace, const ScaleMap &xMap, const ScaleMap &yMap,
+                                  PixelPoint pointer)
+{
+    return hitTestTraceLinear(trace, xMap, yMap, pointerPick(pointer, 1.0));
 }

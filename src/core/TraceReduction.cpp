@@ -230,6 +230,12 @@ std::size_t firstAtColumn(const double *x, std::size_t count, Pixel column, cons
 
 }
 
+PlotBox devicePlotBox(const PlotBox &box, double ratio)
+{
+    return {int(devicePixelSpan(box.left, ratio).first), int(devicePixelSpan(box.top, ratio).first),
+            int(devicePixelSpan(box.right, ratio).last), int(devicePixelSpan(box.bottom, ratio).last)};
+}
+
 bool isNonDecreasing(const double *x, std::size_t count)
 {
     for (std::size_t i = 1; i < count; ++i) {

@@ -23,6 +23,10 @@ struct PlotBox
     int bottom;
 };
 
+// The device pixels that make up a box of panel pixels on a screen of this
+// device pixel ratio (at least 1; see devicePixelSpan).
+PlotBox devicePlotBox(const PlotBox &box, double ratio);
+
 // A trace's points in the column arrays it is stored in, and its indexes.
 // xIndex is null when x never decreases (isXMonotonic).
 struct TraceView

@@ -140,6 +140,7 @@ class tst_LineSeries : public QObject
 private slots:
     void reductionIsPixelIdentical_data();
     void reductionIsPixelIdentical();
+    void panelDrawsTheReducedTrace_data();
     void panelDrawsTheReducedTrace();
 
     void setDataSharesTheBuffers();
@@ -156,19 +157,28 @@ void tst_LineSeries::reductionIsPixelIdentical_data()
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("zoomed");
+    QTest::addColumn<double>("ratio");
 
-    QTest::newRow("random walk") << int(Shape::RandomWalk) << 20000 << false;
-    QTest::newRow("random walk zoomed") << int(Shape::RandomWalk) << 20000 << true;
-    QTest::newRow("spikes") << int(Shape::Spikes) << 50000 << false;
-    QTest::newRow("flat runs") << int(Shape::FlatRuns) << 30000 << false;
-    QTest::newRow("many per column") << int(Shape::Dense) << 300000 << false;
-    QTest::newRow("few samples") << int(Shape::Sparse) << 40 << false;
-    QTest::newRow("few samples zoomed") << int(Shape::Sparse) << 40 << true;
-    QTest::newRow("two samples") << int(Shape::Sparse) << 2 << false;
-    QTest::newRow("sweep back and forth") << int(Shape::Sweep) << 60000 << false;
-    QTest::newRow("sweep zoomed") << int(Shape::Sweep) << 60000 << true;
-    QTest::newRow("reversed random walk") << int(Shape::ReversedWalk) << 40000 << false;
-    QTest::newRow("noisy back and forth") << int(Shape::NoisyBackForth) << 5000 << false;
+    QTest::newRow("random walk") << int(Shape::RandomWalk) << 20000 << false << 1.0;
+    QTest::newRow("random walk zoomed") << int(Shape::RandomWalk) << 20000 << true << 1.0;
+    QTest::newRow("spikes") << int(Shape::Spikes) << 50000 << false << 1.0;
+    QTest::newRow("flat runs") << int(Shape::FlatRuns) << 30000 << false << 1.0;
+    QTest::newRow("many per column") << int(Shape::Dense) << 300000 << false << 1.0;
+    QTest::newRow("few samples") << int(Shape::Sparse) << 40 << false << 1.0;
+    QTest::newRow("few samples zoomed") << int(Shape::Sparse) << 40 << true << 1.0;
+    QTest::newRow("two samples") << int(Shape::Sparse) << 2 << false << 1.0;
+    QTest::newRow("sweep back and forth") << int(Shape::Sweep) << 60000 << false << 1.0;
+    QTest::newRow("sweep zoomed") << int(Shape::Sweep) << 60000 << true << 1.0;
+    QTest::newRow("reversed random walk") << int(Shape::ReversedWalk) << 40000 << false << 1.0;
+    QTest::newRow("noisy back and forth") << int(Shape::NoisyBackForth) << 5000 << false << 1.0;
+    // On a screen of device pixel ratio 2, reduced per device pixel column.
+    QTest::newRow("random walk, ratio 2") << int(Shape::RandomWalk) << 20000 << false << 2.0;
+    QTest::newRow("random walk zoomed, ratio 2") << int(Shape::RandomWalk) << 20000 << true << 2.0;
+    QTest::newRow("spikes, ratio 2") << int(Shape::Spikes) << 50000 << false << 2.0;
+    QTest::newRow("many per column, ratio 2") << int(Shape::Dense) << 300000 << false << 2.0;
+    QTest::newRow("few samples zoomed, ratio 2") << int(Shape::Sparse) << 40 << true << 2.0;
+    QTest::newRow("sweep zoomed, ratio 2") << int(Shape::Sweep) << 60000 << true << 2.0;
+    QTest::newRow("noisy back and forth, ratio 2") << int(Shape::NoisyBackForth) << 5000 << false << 2.0;
 }
 
 void tst_LineSeries::reductionIsPixelIdentical()
@@ -176,13 +186,17 @@ void tst_LineSeries::reductionIsPixelIdentical()
     QFETCH(int, shape);
     QFETCH(int, count);
     QFETCH(bool, zoomed);
+    QFETCH(double, ratio);
 
     const Data d = makeData(Shape(shape), std::size_t(count), 7u + unsigned(count));
     LineSeries series;
     series.setData(buffer(d.x), buffer(d.y), d.x.size());
 
-    const QSize size(671, 510);
-    const QRect plot(60, 20, 590, 440);
+    const QRect panelPlot(60, 20, 590, 440);
+    const PlotBox box =
+        devicePlotBox({panelPlot.left(), panelPlot.top(), panelPlot.right(), panelPlot.bottom()}, ratio);
+    const QSize size = QSize(671, 510) * ratio;
+    const QRect plot(QPoint(box.left, box.top), QPoint(box.right, box.bottom));
     double x1 = series.minX();
     double x2 = series.maxX();
     double y1 = series.minY();
@@ -196,8 +210,8 @@ void tst_LineSeries::reductionIsPixelIdentical()
         y1 += h * 0.3;
         y2 -= h * 0.35;
     }
-    const ScaleMap xm(x1, x2, plot.left(), plot.right());
-    const ScaleMap ym(y1, y2, plot.bottom(), plot.top());
+    const ScaleMap xm = ScaleMap(x1, x2, panelPlot.left(), panelPlot.right()).toDevice(ratio);
+    const ScaleMap ym = ScaleMap(y1, y2, panelPlot.bottom(), panelPlot.top()).toDevice(ratio);
 
     TraceView view;
     view.x = d.x.data();
@@ -209,7 +223,7 @@ void tst_LineSeries::reductionIsPixelIdentical()
     QCOMPARE(view.xMonotonic, shape <= int(Shape::Sparse));
 
     ReducedTrace reduced;
-    reduceTrace(view, xm, ym, {plot.left(), plot.top(), plot.right(), plot.bottom()}, reduced);
+    reduceTrace(view, xm, ym, box, reduced);
     const QImage expected = drawEveryPoint(d, xm, ym, plot, size);
     const QImage actual = drawReduced(reduced, plot, size);
     QCOMPARE(differingPixels(actual, expected), 0);
@@ -218,14 +232,25 @@ void tst_LineSeries::reductionIsPixelIdentical()
 
     if (view.xMonotonic) {
         // The linear pass must agree too: it is the fallback for the same pixels.
-        reduceLinear(view, xm, ym, {plot.left(), plot.top(), plot.right(), plot.bottom()}, reduced);
+        reduceLinear(view, xm, ym, box, reduced);
         QCOMPARE(differingPixels(drawReduced(reduced, plot, size), expected), 0);
     }
 }
 
+void tst_LineSeries::panelDrawsTheReducedTrace_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+    QTest::newRow("ratio 1.5") << 1.5;
+}
+
 void tst_LineSeries::panelDrawsTheReducedTrace()
 {
-    // The panel's own painting of the plot area equals every point drawn.
+    // The panel's own painting of the plot area equals every point drawn, in
+    // the device pixels of an image of the given device pixel ratio: one
+    // device pixel wide, and every device pixel column with its own detail.
+    QFETCH(double, ratio);
     const Data d = makeData(Shape::RandomWalk, 100000, 3);
     ChartPanel panel;
     panel.resize(671, 510);
@@ -237,11 +262,16 @@ void tst_LineSeries::panelDrawsTheReducedTrace()
     series->setSeriesColor(Qt::black);
     panel.AddSeries(series);
 
-    QImage rendered(panel.size(), QImage::Format_RGB32);
+    QImage rendered(panel.size() * ratio, QImage::Format_RGB32);
+    rendered.setDevicePixelRatio(ratio);
     panel.render(&rendered);
-    const QRect plot = panel.plotRect();
-    const QImage expected = drawEveryPoint(d, panel.BottomAxis().scaleMap(), panel.LeftAxis().scaleMap(), plot,
-                                           panel.size());
+    rendered.setDevicePixelRatio(1.0);
+    const QRect panelPlot = panel.plotRect();
+    const PlotBox box =
+        devicePlotBox({panelPlot.left(), panelPlot.top(), panelPlot.right(), panelPlot.bottom()}, ratio);
+    const QRect plot(QPoint(box.left, box.top), QPoint(box.right, box.bottom));
+    const QImage expected = drawEveryPoint(d, panel.BottomAxis().scaleMap().toDevice(ratio),
+                                           panel.LeftAxis().scaleMap().toDevice(ratio), plot, rendered.size());
     int differing = 0;
     for (int y = plot.top(); y <= plot.bottom(); ++y) {
         for (int x = plot.left(); x <= plot.right(); ++x)

@@ -47,8 +47,12 @@ class tst_TraceHitTest : public QObject
 private slots:
     void segmentDistance_data();
     void segmentDistance();
+    void segmentNearThePointersDevicePixels_data();
+    void segmentNearThePointersDevicePixels();
     void pick_data();
     void pick();
+    void pickOnDevicePixels_data();
+    void pickOnDevicePixels();
     void indexedSearchAgreesWithWalk_data();
     void indexedSearchAgreesWithWalk();
 };
@@ -80,6 +84,43 @@ void tst_TraceHitTest::segmentDistance()
     QFETCH(QPoint, p);
     QFETCH(bool, within);
     QCOMPARE(segmentWithinOnePixel({a.x(), a.y()}, {b.x(), b.y()}, {p.x(), p.y()}), within);
+    // At ratio 1 the pointer's pixels are the one pixel: the same test.
+    QCOMPARE(segmentWithinPick({a.x(), a.y()}, {b.x(), b.y()}, pointerPick({p.x(), p.y()}, 1.0)), within);
+}
+
+void tst_TraceHitTest::segmentNearThePointersDevicePixels_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::addColumn<bool>("within");
+
+    // Panel pixel (10, 10) at ratio 2: device pixels 19..20 both ways, pick
+    // distance 2 device pixels.
+    QTest::newRow("through the pixels") << QPoint(0, 19) << QPoint(40, 21) << true;
+    QTest::newRow("2 below") << QPoint(0, 22) << QPoint(40, 22) << true;
+    QTest::newRow("3 below") << QPoint(0, 23) << QPoint(40, 23) << false;
+    QTest::newRow("2 above") << QPoint(0, 17) << QPoint(40, 17) << true;
+    QTest::newRow("3 above") << QPoint(0, 16) << QPoint(40, 16) << false;
+    QTest::newRow("2 right, vertical") << QPoint(22, 0) << QPoint(22, 40) << true;
+    QTest::newRow("3 left, vertical") << QPoint(16, 0) << QPoint(16, 40) << false;
+    QTest::newRow("ending 2 left of the pixels") << QPoint(0, 20) << QPoint(17, 20) << true;
+    QTest::newRow("ending 3 left of the pixels") << QPoint(0, 20) << QPoint(16, 20) << false;
+    QTest::newRow("diagonal past a corner, 1.41 off") << QPoint(22, 20) << QPoint(20, 22) << true;
+    QTest::newRow("diagonal past a corner, 2.12 off") << QPoint(23, 20) << QPoint(20, 23) << false;
+    QTest::newRow("a point segment 2 off") << QPoint(22, 20) << QPoint(22, 20) << true;
+    QTest::newRow("a point segment diagonally off") << QPoint(22, 22) << QPoint(22, 22) << false;
+}
+
+void tst_TraceHitTest::segmentNearThePointersDevicePixels()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    QFETCH(bool, within);
+    const PointerPick pick = pointerPick({10, 10}, 2.0);
+    QCOMPARE(pick.left, Pixel(19));
+    QCOMPARE(pick.bottom, Pixel(20));
+    QCOMPARE(segmentWithinPick({a.x(), a.y()}, {b.x(), b.y()}, pick), within);
+    QCOMPARE(segmentWithinPick({b.x(), b.y()}, {a.x(), a.y()}, pick), within);
 }
 
 void tst_TraceHitTest::pick_data()
@@ -120,19 +161,59 @@ void tst_TraceHitTest::pick()
     QCOMPARE(hitTestTraceLinear(t.view, identity, identity, p), std::ptrdiff_t(index));
 }
 
+void tst_TraceHitTest::pickOnDevicePixels_data()
+{
+    QTest::addColumn<Column>("x");
+    QTest::addColumn<Column>("y");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<int>("index");
+
+    // Values are panel pixels, drawn at ratio 2: the samples below land on
+    // device pixels (20, 20), (40, 20), (40, 60), (80, 60).
+    const Column stepX{10, 20, 20, 40};
+    const Column stepY{10, 10, 30, 30};
+    QTest::newRow("on a sample's panel pixel") << stepX << stepY << QPoint(20, 10) << 1;
+    QTest::newRow("1 panel pixel above a segment") << stepX << stepY << QPoint(15, 9) << 0;
+    QTest::newRow("1 panel pixel below a segment") << stepX << stepY << QPoint(15, 11) << 0;
+    QTest::newRow("2 panel pixels above a segment") << stepX << stepY << QPoint(15, 8) << -1;
+    QTest::newRow("2 panel pixels below a segment") << stepX << stepY << QPoint(15, 12) << -1;
+    QTest::newRow("beside a vertical segment") << stepX << stepY << QPoint(21, 20) << 1;
+    QTest::newRow("2 beside a vertical segment") << stepX << stepY << QPoint(22, 20) << -1;
+    QTest::newRow("single sample, 1 panel pixel off: no segment") << Column{7} << Column{7} << QPoint(8, 7) << -1;
+}
+
+void tst_TraceHitTest::pickOnDevicePixels()
+{
+    QFETCH(Column, x);
+    QFETCH(Column, y);
+    QFETCH(QPoint, pointer);
+    QFETCH(int, index);
+    const Trace t(x, y);
+    const ScaleMap device = identity.toDevice(2.0);
+    const PointerPick pick = pointerPick({pointer.x(), pointer.y()}, 2.0);
+    QCOMPARE(hitTestTrace(t.view, device, device, pick), std::ptrdiff_t(index));
+    QCOMPARE(hitTestTraceLinear(t.view, device, device, pick), std::ptrdiff_t(index));
+}
+
 void tst_TraceHitTest::indexedSearchAgreesWithWalk_data()
 {
     QTest::addColumn<bool>("sweep");
     QTest::addColumn<int>("count");
-    QTest::newRow("monotonic, many per column") << false << 200000;
-    QTest::newRow("monotonic, few per column") << false << 300;
-    QTest::newRow("swept back and forth") << true << 100000;
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("monotonic, many per column") << false << 200000 << 1.0;
+    QTest::newRow("monotonic, few per column") << false << 300 << 1.0;
+    QTest::newRow("swept back and forth") << true << 100000 << 1.0;
+    QTest::newRow("monotonic, many per column, ratio 2") << false << 200000 << 2.0;
+    QTest::newRow("monotonic, few per column, ratio 2") << false << 300 << 2.0;
+    QTest::newRow("swept back and forth, ratio 2") << true << 100000 << 2.0;
+    QTest::newRow("monotonic, few per column, ratio 1.5") << false << 300 << 1.5;
 }
 
 void tst_TraceHitTest::indexedSearchAgreesWithWalk()
 {
     QFETCH(bool, sweep);
     QFETCH(int, count);
+    QFETCH(double, ratio);
     const auto n = std::size_t(count);
     std::mt19937_64 rng(count);
     std::normal_distribution<double> step(0.0, 1.0);
@@ -150,6 +231,8 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
     const ScaleMap xm(*xlo, *xhi, 60, 649);
     const ScaleMap ym(*ylo, *yhi, 459, 20);
+    const ScaleMap xd = xm.toDevice(ratio);
+    const ScaleMap yd = ym.toDevice(ratio);
 
     int hits = 0;
     for (int k = 0; k < 200; ++k) {
@@ -161,8 +244,9 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
         } else {
             p = {60 + int(rng() % 590), 20 + int(rng() % 440)};
         }
-        const std::ptrdiff_t expected = hitTestTraceLinear(t.view, xm, ym, p);
-        QCOMPARE(hitTestTrace(t.view, xm, ym, p), expected);
+        const PointerPick pick = pointerPick(p, ratio);
+        const std::ptrdiff_t expected = hitTestTraceLinear(t.view, xd, yd, pick);
+        QCOMPARE(hitTestTrace(t.view, xd, yd, pick), expected);
         hits += expected >= 0;
     }
     QVERIFY(hits > 25); // the comparison covered hits, not only misses
