@@ -445,7 +445,12 @@ void ChartPanel::paintAxes(QPainter &painter) const
     const QFontMetrics bottomFm(m_bottomAxis.labelsFont());
     for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks) {
         const int textWidth = bottomFm.horizontalAdvance(tick.label);
-        const QRect r(tick.pixel - textWidth / 2 - 1, m_bottomLabelsTop, textWidth + 2, bottomFm.height());
+        QRect r(tick.pixel - textWidth / 2 - 1, m_bottomLabelsTop, textWidth + 2, bottomFm.height());
+        // A label at either end of the axis is moved inwards rather than cut by the panel's edge.
+        if (r.right() > width() - 1)
+            r.moveRight(width() - 1);
+        if (r.left() < 0)
+            r.moveLeft(0);
         painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop, tick.label);
     }
 
