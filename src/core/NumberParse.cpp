@@ -1,29 +1,17 @@
 #include "NumberParse.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <system_error>
-
 namespace {
-
-constexpr char kBlank = ' ';
 
 // Exponent digits beyond this no longer change the outcome; stopping here
 // keeps the arithmetic far from overflow for any length of text.
 constexpr long long kExponentCap = 1'000'000'000'000'000LL;
 
-inline bool isDigit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
+} // namespace
 
-// Decimal exponent of the leading significant digit of [first, last), a
-// number text without sign (digits, optional point and fraction, optional
-// exponent) that has at least one non-zero digit. from_chars reports both
-// overflow and underflow as result_out_of_range; the side of 1 the magnitude
-// lies on tells them apart, since a double covers 1e-323 to 1e308.
-long long leadingDigitExponent(const char *first, const char *last)
+// A double covers about 1e-324 to 1e308, so an out-of-range text lies far
+// from 1 on one side: the position of its first significant digit relative to
+// the point, plus the written exponent, tells which side.
+long long NumberParseDetail::leadingDigitExponent(const char *first, const char *last)
 {
     const char *p = first;
     bool seenNonZero = false;
@@ -68,46 +56,9 @@ long long leadingDigitExponent(const char *first, const char *last)
     return position + exponent;
 }
 
-// Reads the number at the start of [first, last) after optional leading
-// blanks and returns the end of the number (trailing blanks not consumed), or
-// nullptr when there is none. from_chars alone would accept inf, nan and a
-// leading "-" only, so the sign is taken here and a digit or point must
-// follow; from there on from_chars' general format is exactly the grammar
-// (digits, optional point and fraction, optional complete exponent), and the
-// caller checks what follows the number.
-inline const char *readNumber(const char *first, const char *last, double &value)
-{
-    const char *p = first;
-    while (p != last && *p == kBlank)
-        ++p;
-    bool negative = false;
-    if (p != last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == last || !(isDigit(*p) || *p == '.'))
-        return nullptr;
-    double parsed = 0.0;
-    const auto [end, ec] = std::from_chars(p, last, parsed);
-    if (ec == std::errc::result_out_of_range) {
-        // from_chars reports a subnormal result as ok; out of range below 1
-        // means the nearest double is zero.
-        if (leadingDigitExponent(p, end) >= 0)
-            return nullptr;
-        parsed = 0.0;
-    } else if (ec != std::errc()) {
-        return nullptr;
-    }
-    if (!std::isfinite(parsed))
-        return nullptr;
-    value = negative ? -parsed : parsed;
-    return end;
-}
-
-} // namespace
-
 bool parseNumber(const char *first, const char *last, double &value)
 {
+    using namespace NumberParseDetail;
     double parsed = 0.0;
     const char *p = readNumber(first, last, parsed);
     if (!p)
@@ -118,30 +69,4 @@ bool parseNumber(const char *first, const char *last, double &value)
         return false;
     value = parsed;
     return true;
-}
-
-const char *parseNumberField(const char *first, const char *last, char separator,
-                             double &value, bool &ok)
-{
-    ok = false;
-    if (first == last || *first == separator)
-        return first;
-    double parsed = 0.0;
-    const char *p = readNumber(first, last, parsed);
-    if (p) {
-        if (p != last && *p != separator) {
-            while (p != last && *p == kBlank)
-                ++p;
-        }
-        if (p == last || *p == separator) {
-            value = parsed;
-            ok = true;
-            return p;
-        }
-    } else {
-        p = first;
-    }
-    const void *sep = std::memchr(p, static_cast<unsigned char>(separator),
-                                  static_cast<std::size_t>(last - p));
-    return sep ? static_cast<const char *>(sep) : last;
 }

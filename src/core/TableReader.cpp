@@ -9,26 +9,23 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-// Blocks are cut smaller for small sources, so the block buffer and the
-// per-thread buffers stay small next to the columns; never below this.
-constexpr std::size_t kMinAutoBlockSize = 1 << 20;
-constexpr std::uint64_t kBlocksPerSource = 32;
-// Rows per tile when turning a piece's row-major values into columns: a tile
-// of a typical row width stays in the L1 cache.
-constexpr std::size_t kTransposeRows = 128;
-constexpr int kMaxThreads = 64;
+// Blocks for a small source shrink to its size, but not below this, in case
+// the source grows while it is read.
+constexpr std::uint64_t kSmallestBlock = 64 << 10;
 
 inline const char *findByte(const char *first, const char *last, char c)
 {
@@ -36,10 +33,36 @@ inline const char *findByte(const char *first, const char *last, char c)
         std::memchr(first, static_cast<unsigned char>(c), static_cast<std::size_t>(last - first)));
 }
 
+// The last `c` in [first, last), searched from the end: the last LF of a
+// block is near its end.
 inline const char *findLastByte(const char *first, const char *last, char c)
 {
-    return static_cast<const char *>(
-        memrchr(first, static_cast<unsigned char>(c), static_cast<std::size_t>(last - first)));
+    while (last != first) {
+        if (*--last == c)
+            return last;
+    }
+    return nullptr;
+}
+
+// Asks the kernel to back the reserved part of a large column with huge
+// pages where it is allowed to (transparent huge pages in "madvise" mode):
+// filling a 100 MB column then costs 50 page faults instead of 25,000, which
+// otherwise took about a tenth of the CPU time of a load. Only whole 2 MB pages inside the
+// column's own storage are marked, so nothing outside it is touched, and a
+// kernel without the feature ignores the hint.
+void adviseHugePages(std::vector<double> &column)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(column.data());
+    const std::uintptr_t last = first + column.capacity() * sizeof(double);
+    const std::uintptr_t alignedFirst = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t alignedLast = last & ~(kHugePage - 1);
+    if (alignedLast > alignedFirst)
+        ::madvise(reinterpret_cast<void *>(alignedFirst), alignedLast - alignedFirst, MADV_HUGEPAGE);
+#else
+    (void)column;
+#endif
 }
 
 inline const char *skipRun(const char *p, const char *last, char c)
@@ -126,9 +149,128 @@ struct PieceResult
     }
 };
 
-// Parses whole lines of [first, last) into `out`. `width` is n + 1. Returns
-// early when the row fails or when `stop` says a piece before this one failed
-// (this piece's rows would be discarded anyway).
+// Walks one column of a row-major table: every `stride`-th value.
+class StridedIterator
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double *;
+    using reference = const double &;
+
+    StridedIterator() = default;
+    StridedIterator(const double *at, difference_type stride) : m_at(at), m_stride(stride) {}
+
+    reference operator*() const { return *m_at; }
+    reference operator[](difference_type n) const { return m_at[n * m_stride]; }
+    StridedIterator &operator++()
+    {
+        m_at += m_stride;
+        return *this;
+    }
+    StridedIterator operator++(int)
+    {
+        StridedIterator before = *this;
+        m_at += m_stride;
+        return before;
+    }
+    StridedIterator &operator--()
+    {
+        m_at -= m_stride;
+        return *this;
+    }
+    StridedIterator operator--(int)
+    {
+        StridedIterator before = *this;
+        m_at -= m_stride;
+        return before;
+    }
+    StridedIterator &operator+=(difference_type n)
+    {
+        m_at += n * m_stride;
+        return *this;
+    }
+    StridedIterator &operator-=(difference_type n)
+    {
+        m_at -= n * m_stride;
+        return *this;
+    }
+    friend StridedIterator operator+(StridedIterator it, difference_type n) { return it += n; }
+    [[maybe_unused]] friend StridedIterator operator+(difference_type n, StridedIterator it) { return it += n; }
+    [[maybe_unused]] friend StridedIterator operator-(StridedIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const StridedIterator &a, const StridedIterator &b)
+    {
+        return (a.m_at - b.m_at) / a.m_stride;
+    }
+    friend bool operator==(const StridedIterator &a, const StridedIterator &b) { return a.m_at == b.m_at; }
+    [[maybe_unused]] friend auto operator<=>(const StridedIterator &a, const StridedIterator &b)
+    {
+        return a.m_at <=> b.m_at;
+    }
+
+private:
+    const double *m_at = nullptr;
+    difference_type m_stride = 1;
+};
+
+// The common row in one pass, without searching for its end first: numbers
+// separated by single commas (blanks around them allowed), or by runs of
+// blanks with no comma anywhere, ending in LF or CR LF, with exactly `width`
+// fields. Writes the values to `row` and returns the start of the next line;
+// returns nullptr, having decided nothing, for any other row (a leading
+// blank, an empty or bad field, a tab, a CR inside the line, a mix of
+// separators, another field count, the last line without LF), which then
+// goes the general way.
+inline const char *parseCommonRow(const char *first, const char *last, std::size_t width, double *row)
+{
+    using NumberParseDetail::readNumber;
+    if (*first == ' ' || *first == ',')
+        return nullptr;
+    char separator = 0;
+    std::size_t count = 0;
+    const char *q = first;
+    for (;;) {
+        if (count == width)
+            return nullptr;
+        const char *end = readNumber(q, last, row[count]);
+        if (!end)
+            return nullptr;
+        ++count;
+        if (end != last && *end == ' ') {
+            end = skipRun(end, last, ' ');
+            if (end != last && *end != ',' && *end != '\n' && *end != '\r') {
+                if (separator == ',')
+                    return nullptr; // a blank inside a comma-separated field
+                separator = ' ';
+                q = end;
+                continue;
+            }
+        }
+        if (end == last)
+            return nullptr;
+        if (*end == ',') {
+            if (separator == ' ')
+                return nullptr;
+            separator = ',';
+            q = end + 1;
+            if (q == last || *q == ',' || *q == '\n' || *q == '\r')
+                return nullptr;
+            continue;
+        }
+        const char *lf = end;
+        if (*lf == '\r')
+            ++lf;
+        if (lf == last || *lf != '\n' || separator == 0 || count != width)
+            return nullptr;
+        return lf + 1;
+    }
+}
+
+// Parses whole lines of [first, last), piece `index` of its block, into
+// `out`. `width` is n + 1. Returns early when a row fails, or when
+// `firstFailedPiece` says a piece before this one failed (this piece's rows
+// would be discarded anyway).
 void parsePiece(const char *first, const char *last, std::size_t width, std::size_t index,
                 const std::atomic<std::size_t> &firstFailedPiece, PieceResult &out)
 {
@@ -136,6 +278,16 @@ void parsePiece(const char *first, const char *last, std::size_t width, std::siz
     while (p != last) {
         if (firstFailedPiece.load(std::memory_order_relaxed) < index)
             return;
+        if (width > 1) {
+            if (out.values.size() - out.used < width)
+                out.values.resize(std::max({out.values.size() * 2, out.used + width, std::size_t(1024)}));
+            if (const char *next = parseCommonRow(p, last, width, out.values.data() + out.used)) {
+                out.used += width;
+                ++out.rowsAccepted;
+                p = next;
+                continue;
+            }
+        }
         const char *lf = findByte(p, last, '\n');
         const char *next = lf ? lf + 1 : last;
         const char *rowEnd = lineContentEnd(p, lf ? lf : last, lf != nullptr);
@@ -155,8 +307,6 @@ void parsePiece(const char *first, const char *last, std::size_t width, std::siz
                 ++out.rowsSkipped;
             continue;
         }
-        if (out.values.size() - out.used < width)
-            out.values.resize(std::max({out.values.size() * 2, out.used + width, std::size_t(4096)}));
         double *row = out.values.data() + out.used;
 
         // One pass converts and counts; whether the row is accepted is only
@@ -212,117 +362,227 @@ void parsePiece(const char *first, const char *last, std::size_t width, std::siz
     }
 }
 
-// Runs one job per piece: piece 0 on the calling thread, the others on
-// workers kept for the whole read. Fewer workers than asked for (when a thread
-// cannot be started) only means fewer pieces.
-class PiecePool
+// A growable byte buffer that leaves new bytes uninitialised (they are
+// always read into before use); growing keeps the first `keep` bytes.
+class ByteBuffer
 {
 public:
-    explicit PiecePool(int threads)
+    char *data() { return m_data.get(); }
+    const char *data() const { return m_data.get(); }
+
+    void reserve(std::size_t size, std::size_t keep)
     {
-        for (int i = 1; i < threads; ++i) {
-            try {
-                m_workers.emplace_back([this, i] { work(static_cast<std::size_t>(i)); });
-            } catch (const std::system_error &) {
+        if (size <= m_size)
+            return;
+        size = std::max(size, m_size * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(size);
+        if (keep > 0)
+            std::memcpy(grown.get(), m_data.get(), keep);
+        m_data = std::move(grown);
+        m_size = size;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+};
+
+// One block of the source in flight: its bytes (the incomplete line carried
+// over from the block before, then what was read), the whole lines among
+// them cut into pieces, and each piece's parsed values.
+struct BlockSlot
+{
+    ByteBuffer text;
+    std::size_t filled = 0;          // bytes in text
+    std::size_t length = 0;          // whole lines: text[0, length)
+    std::uint64_t readEnd = 0;       // source bytes read once this block was complete
+    std::uint64_t consumedAfter = 0; // source offset just past its whole lines
+    bool unterminated = false;       // the last line of the source, without LF
+    std::vector<PieceResult> pieces;
+    std::vector<const char *> bounds;
+    std::atomic<std::size_t> remaining{0}; // pieces not parsed yet
+};
+
+// Reads a table as a pipeline. The calling thread reads blocks into a small
+// ring of slots, cuts each block's whole lines into pieces and publishes
+// them; the worker threads, and the calling thread whenever it has nothing
+// else to do, take published pieces in order and parse each into its own
+// row-major buffer. The calling thread appends the blocks to the columns in
+// file order as they complete, so no thread ever waits for another to finish
+// a round, and a thread held up by the system costs only its own share.
+// Columns are reserved from the source size and the bytes per row seen so
+// far, so they are rarely reallocated as they grow.
+class TablePipeline
+{
+public:
+    TablePipeline(TableData &data, const TableReadFunction &read, std::uint64_t sourceSize,
+                  const ReadOptions &options)
+        : m_data(data),
+          m_read(read),
+          m_options(options),
+          m_sourceSize(sourceSize),
+          m_threads(std::clamp(options.threads, 1, kMaxThreads)),
+          m_block(blockSizeFor(options.blockSize, sourceSize)),
+          m_piecesPerBlock(m_threads == 1 ? 1 : std::size_t(m_threads) * kPiecesPerThread),
+          m_slots(slotCountFor(m_threads, m_block, sourceSize))
+    {
+        for (BlockSlot &slot : m_slots)
+            slot.pieces.resize(m_piecesPerBlock);
+    }
+
+    ~TablePipeline() { stopWorkers(); }
+
+    TablePipeline(const TablePipeline &) = delete;
+    TablePipeline &operator=(const TablePipeline &) = delete;
+
+    void run()
+    {
+        if (!readHeader())
+            return;
+        startWorkers();
+        std::uint64_t published = 0; // blocks
+        std::uint64_t appended = 0;  // blocks
+        for (;;) {
+            rethrowWorkerError();
+            if (appended < published && slotOf(appended).remaining.load(std::memory_order_acquire) == 0) {
+                // Progress is reported after each block, but before the last
+                // line without LF: a cancel keeps only lines ended by a LF.
+                BlockSlot &slot = slotOf(appended);
+                if (slot.unterminated && !reportProgress(slot.readEnd)) {
+                    m_data.status = TableData::Status::Cancelled;
+                    break;
+                }
+                const bool last = m_allFilled && appended + 1 == published;
+                if (!appendBlock(slot, last))
+                    break;
+                ++appended;
+                if (!slot.unterminated && !reportProgress(slot.readEnd)) {
+                    m_data.status = TableData::Status::Cancelled;
+                    break;
+                }
+                continue;
+            }
+            if (m_allFilled && appended == published)
                 break;
+            if (!m_allFilled && published - appended < m_slots.size()) {
+                if (fillBlock(published))
+                    ++published;
+                continue;
             }
-        }
-        m_errors.resize(m_workers.size() + 1);
-    }
-
-    ~PiecePool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (auto &worker : m_workers)
-            worker.join();
-    }
-
-    PiecePool(const PiecePool &) = delete;
-    PiecePool &operator=(const PiecePool &) = delete;
-
-    std::size_t pieceCount() const { return m_workers.size() + 1; }
-
-    // Returns when every piece is done; rethrows the first exception a job threw.
-    void run(const std::function<void(std::size_t)> &job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_job = &job;
-            m_pending = m_workers.size();
-            ++m_generation;
-        }
-        m_wake.notify_all();
-        try {
-            job(0);
-        } catch (...) {
-            m_errors[0] = std::current_exception();
-        }
-        {
-            std::unique_lock lock(m_mutex);
-            m_allDone.wait(lock, [this] { return m_pending == 0; });
-        }
-        for (auto &error : m_errors) {
-            if (error) {
-                std::exception_ptr first = error;
-                std::fill(m_errors.begin(), m_errors.end(), nullptr);
-                std::rethrow_exception(first);
+            if (std::optional<std::uint64_t> piece = tryClaimPiece()) {
+                runPiece(*piece);
+                continue;
             }
+            waitForBlock(slotOf(appended));
+        }
+        stopWorkers();
+        rethrowWorkerError();
+        if (m_data.status == TableData::Status::Ok && !m_data.conversionError) {
+            m_data.bytesRead = m_bytesRead;
+            if (m_readFailed)
+                m_data.status = TableData::Status::ReadFailed;
         }
     }
 
 private:
-    void work(std::size_t index)
+    static constexpr int kMaxThreads = 64;
+    static constexpr std::size_t kPiecesPerThread = 4;
+    static constexpr int kSpinIterations = 1000;
+
+    // A small source needs no bigger block than itself (and room to see its
+    // end), though not below kSmallestBlock, in case it grows while read.
+    static std::size_t blockSizeFor(std::size_t requested, std::uint64_t sourceSize)
     {
-        std::uint64_t seen = 0;
-        for (;;) {
-            const std::function<void(std::size_t)> *job = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-                if (m_stop)
-                    return;
-                seen = m_generation;
-                job = m_job;
-            }
-            try {
-                (*job)(index);
-            } catch (...) {
-                m_errors[index] = std::current_exception();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                if (--m_pending == 0)
-                    m_allDone.notify_one();
-            }
-        }
+        std::size_t block = std::max<std::size_t>(requested, 1);
+        if (sourceSize > 0)
+            block = static_cast<std::size_t>(
+                std::min<std::uint64_t>(block, std::max<std::uint64_t>(sourceSize + 1, kSmallestBlock)));
+        return block;
     }
 
-    std::vector<std::thread> m_workers;
-    std::vector<std::exception_ptr> m_errors;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_allDone;
-    const std::function<void(std::size_t)> *m_job = nullptr;
-    std::size_t m_pending = 0;
-    std::uint64_t m_generation = 0;
-    bool m_stop = false;
-};
-
-// Turns blocks of whole data rows into the columns of a TableData: splits a
-// block into one piece per thread at line starts, parses the pieces in
-// parallel and appends their values in file order. Columns are reserved from
-// the source size and the bytes per row seen so far, so they are not
-// reallocated as they grow.
-class ColumnBuilder
-{
-public:
-    ColumnBuilder(TableData &data, int threads, std::uint64_t sourceSize)
-        : m_data(data), m_pool(threads), m_pieces(m_pool.pieceCount()), m_sourceSize(sourceSize)
+    // Blocks in flight: enough that a worker finds published pieces while the
+    // calling thread reads, appends or parses a piece itself (fewer made
+    // workers wait measurably), but for a source much larger than the ring
+    // only, so that the ring stays small next to the columns.
+    static std::size_t slotCountFor(int threads, std::size_t block, std::uint64_t sourceSize)
     {
+        const auto fewest = static_cast<std::size_t>(threads) + 1;
+        const auto most = static_cast<std::size_t>(threads) * 4;
+        if (sourceSize == 0)
+            return most;
+        const std::uint64_t fitting = sourceSize / (16 * static_cast<std::uint64_t>(block));
+        return std::max<std::size_t>(fewest, static_cast<std::size_t>(std::min<std::uint64_t>(most, fitting)));
+    }
+
+    BlockSlot &slotOf(std::uint64_t block) { return m_slots[block % m_slots.size()]; }
+
+    // Returns -1 on a failed read; counts what was read.
+    std::int64_t readSome(char *into)
+    {
+        const std::int64_t got = m_read(into, m_block);
+        if (got > 0)
+            m_bytesRead += static_cast<std::uint64_t>(got);
+        return got;
+    }
+
+    // Reports `done` bytes read; they are also what a cancel keeps.
+    bool reportProgress(std::uint64_t done)
+    {
+        m_data.bytesRead = done;
+        return !m_options.progress || m_options.progress(done, std::max(m_sourceSize, done));
+    }
+
+    // Reads until lines 1 and 2 are known (a read at the end of the source
+    // gives an empty line). What follows line 1 stays in m_carry: line 2 is
+    // also the first data row. Returns false when the read stops here.
+    bool readHeader()
+    {
+        std::size_t begin = 0;
+        std::size_t scanned = 0;
+        bool line1Read = false;
+        for (;;) {
+            m_carry.reserve(m_carryLength + m_block, m_carryLength);
+            const std::int64_t got = readSome(m_carry.data() + m_carryLength);
+            if (got < 0) {
+                m_data.status = TableData::Status::ReadFailed;
+                m_data.bytesRead = m_bytesRead;
+                return false;
+            }
+            if (got == 0)
+                m_readDone = true;
+            m_carryLength += static_cast<std::size_t>(got);
+            const char *base = m_carry.data();
+            const char *end = base + m_carryLength;
+            if (!line1Read) {
+                const char *lf = findByte(base + scanned, end, '\n');
+                if (lf || m_readDone) {
+                    const char *lineEnd = lf ? lf : end;
+                    m_data.line1.assign(base, lineContentEnd(base, lineEnd, lf != nullptr));
+                    begin = scanned = lf ? static_cast<std::size_t>(lf + 1 - base) : m_carryLength;
+                    line1Read = true;
+                } else {
+                    scanned = m_carryLength;
+                }
+            }
+            if (line1Read) {
+                const char *lf = findByte(base + scanned, end, '\n');
+                if (lf || m_readDone) {
+                    const char *lineEnd = lf ? lf : end;
+                    m_data.line2.assign(base + begin, lineContentEnd(base + begin, lineEnd, lf != nullptr));
+                    m_data.headerRead = true;
+                    setVectorCount(vectorCountOf(m_data.line2));
+                    std::memmove(m_carry.data(), base + begin, m_carryLength - begin);
+                    m_carryLength -= begin;
+                    m_headerBytes = begin;
+                    return true;
+                }
+                scanned = m_carryLength;
+            }
+            if (!reportProgress(m_bytesRead)) {
+                m_data.status = TableData::Status::Cancelled;
+                return false;
+            }
+        }
     }
 
     void setVectorCount(std::size_t n)
@@ -332,118 +592,277 @@ public:
         m_data.y.reserve(n);
         for (std::size_t f = 0; f < n; ++f)
             m_data.y.push_back(std::make_shared<std::vector<double>>());
-        m_columns.assign(m_width, nullptr);
+        m_columns.assign(1, m_data.x.get());
+        for (const auto &column : m_data.y)
+            m_columns.push_back(column.get());
     }
 
-    // Parses [first, last), whole lines (the last one may lack its LF only
-    // when `atEnd`); `consumedAfter` is the source offset just past `last`.
-    // Returns false when a field did not convert (the read stops there).
-    bool addBlock(const char *first, const char *last, std::uint64_t consumedAfter, bool atEnd)
+    // Fills the slot of `block`: the bytes carried over, then reads until a
+    // line is complete or the source ends or fails; then cuts the whole lines
+    // into pieces and publishes them. Returns false when no line came.
+    bool fillBlock(std::uint64_t block)
     {
-        if (first == last)
-            return true;
-        const std::size_t pieces = m_pieces.size();
-        m_bounds.assign(pieces + 1, last);
-        m_bounds[0] = first;
-        const std::size_t length = static_cast<std::size_t>(last - first);
+        BlockSlot &slot = slotOf(block);
+        // The carried bytes: after the header for the first block, else the
+        // incomplete line at the end of the block before (which holds no LF).
+        std::size_t scanned = 0;
+        if (block == 0) {
+            slot.text.reserve(m_carryLength + m_block, 0);
+            std::memcpy(slot.text.data(), m_carry.data(), m_carryLength);
+            slot.filled = m_carryLength;
+            m_carry = ByteBuffer(); // a long header line may have made it large
+        } else {
+            const BlockSlot &previous = slotOf(block - 1);
+            const std::size_t carry = previous.filled - previous.length;
+            slot.text.reserve(carry + m_block, 0);
+            std::memcpy(slot.text.data(), previous.text.data() + previous.length, carry);
+            slot.filled = scanned = carry;
+        }
+        slot.length = 0;
+        slot.unterminated = false;
+        for (;;) {
+            if (const char *lf = findLastByte(slot.text.data() + scanned, slot.text.data() + slot.filled, '\n')) {
+                slot.length = static_cast<std::size_t>(lf + 1 - slot.text.data());
+                break;
+            }
+            if (m_readDone) {
+                // The last line of the source needs no LF; it makes a block
+                // of its own (a failed read leaves no such line).
+                if (!m_readFailed) {
+                    slot.length = slot.filled;
+                    slot.unterminated = true;
+                }
+                m_allFilled = true;
+                break;
+            }
+            scanned = slot.filled;
+            slot.text.reserve(slot.filled + m_block, slot.filled);
+            const std::int64_t got = readSome(slot.text.data() + slot.filled);
+            if (got < 0)
+                m_readFailed = m_readDone = true;
+            else if (got == 0)
+                m_readDone = true;
+            else
+                slot.filled += static_cast<std::size_t>(got);
+        }
+        slot.readEnd = m_bytesRead;
+        if (slot.length == 0)
+            return false;
+        // Source offset of text[0]: after line 1, or where the carried line began.
+        const std::uint64_t start = block == 0 ? m_headerBytes : slotOf(block - 1).consumedAfter;
+        slot.consumedAfter = start + slot.length;
+        splitIntoPieces(slot);
+        slot.remaining.store(m_piecesPerBlock, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(m_mutex);
+            m_published.store((block + 1) * m_piecesPerBlock, std::memory_order_release);
+        }
+        m_workAvailable.notify_all();
+        return true;
+    }
+
+    void splitIntoPieces(BlockSlot &slot)
+    {
+        const char *first = slot.text.data();
+        const char *last = first + slot.length;
+        const std::size_t pieces = m_piecesPerBlock;
+        slot.bounds.assign(pieces + 1, last);
+        slot.bounds[0] = first;
         for (std::size_t k = 1; k < pieces; ++k) {
-            const char *target = first + length / pieces * k;
-            if (target <= m_bounds[k - 1]) {
-                m_bounds[k] = m_bounds[k - 1];
+            const char *target = first + slot.length / pieces * k;
+            if (target <= slot.bounds[k - 1]) {
+                slot.bounds[k] = slot.bounds[k - 1];
                 continue;
             }
             // A piece ends just after a LF, so a CR LF pair never splits.
             const char *lf = findByte(target - 1, last, '\n');
-            m_bounds[k] = lf ? lf + 1 : last;
+            slot.bounds[k] = lf ? lf + 1 : last;
         }
-        for (auto &piece : m_pieces)
+        for (PieceResult &piece : slot.pieces)
             piece.reset();
-        m_firstFailedPiece.store(kNone, std::memory_order_relaxed);
-        const std::size_t width = m_width;
-        const std::function<void(std::size_t)> job = [&](std::size_t index) {
-            parsePiece(m_bounds[index], m_bounds[index + 1], width, index, m_firstFailedPiece,
-                       m_pieces[index]);
-            if (m_pieces[index].failed) {
+    }
+
+    std::optional<std::uint64_t> tryClaimPiece()
+    {
+        std::uint64_t piece = m_nextPiece.load(std::memory_order_relaxed);
+        while (piece < m_published.load(std::memory_order_acquire)) {
+            if (m_nextPiece.compare_exchange_weak(piece, piece + 1, std::memory_order_acq_rel))
+                return piece;
+        }
+        return std::nullopt;
+    }
+
+    // Parses piece `piece` (numbered over the whole source) unless a piece
+    // before it failed: its rows would be discarded anyway.
+    void runPiece(std::uint64_t piece)
+    {
+        BlockSlot &slot = slotOf(piece / m_piecesPerBlock);
+        const std::size_t index = piece % m_piecesPerBlock;
+        if (piece < m_firstFailedPiece.load(std::memory_order_relaxed)) {
+            PieceResult &result = slot.pieces[index];
+            parsePiece(slot.bounds[index], slot.bounds[index + 1], m_width, piece, m_firstFailedPiece, result);
+            if (result.failed) {
                 std::size_t current = m_firstFailedPiece.load(std::memory_order_relaxed);
-                while (index < current
-                       && !m_firstFailedPiece.compare_exchange_weak(current, index,
-                                                                    std::memory_order_relaxed)) {
+                while (piece < current
+                       && !m_firstFailedPiece.compare_exchange_weak(current, piece, std::memory_order_relaxed)) {
                 }
             }
+        }
+        if (slot.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard lock(m_mutex);
+            m_blockDone.notify_one();
+        }
+    }
+
+    template <typename Predicate>
+    static bool spinUntil(const Predicate &done)
+    {
+        for (int i = 0; i < kSpinIterations; ++i) {
+            if (done())
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        return done();
+    }
+
+    void waitForBlock(const BlockSlot &slot)
+    {
+        const auto done = [&] {
+            return slot.remaining.load(std::memory_order_acquire) == 0
+                || m_workerFailed.load(std::memory_order_acquire);
         };
-        m_pool.run(job);
-
-        // Pieces after a failed one are discarded: their rows follow the error.
-        std::size_t usedPieces = 0;
-        std::size_t incomingRows = 0;
-        bool failed = false;
-        while (usedPieces < pieces && !failed) {
-            const PieceResult &piece = m_pieces[usedPieces++];
-            incomingRows += piece.used / m_width + (partialValues(piece) ? 1 : 0);
-            failed = piece.failed;
-        }
-        m_rowBytes += static_cast<std::uint64_t>(length);
-        if (m_width > 1 && incomingRows > 0)
-            reserveRows(m_data.x->size() + incomingRows, consumedAfter, atEnd || failed);
-        for (std::size_t index = 0; index < usedPieces; ++index) {
-            const PieceResult &piece = m_pieces[index];
-            m_data.rowsAccepted += piece.rowsAccepted;
-            m_data.rowsSkipped += piece.rowsSkipped;
-            appendValues(piece);
-            if (piece.failed)
-                setConversionError(piece);
-        }
-        return !failed;
+        if (spinUntil(done))
+            return;
+        std::unique_lock lock(m_mutex);
+        m_blockDone.wait(lock, done);
     }
 
-private:
-    // A failure at vector f >= 1 leaves x and vectors 0..f-1 one point
-    // longer: that many values of the failing row are kept.
-    static std::size_t partialValues(const PieceResult &piece)
+    void startWorkers()
     {
-        return piece.failed && piece.failedColumn >= 2 ? piece.failedColumn : 0;
-    }
-
-    void appendValues(const PieceResult &piece)
-    {
-        if (m_width == 1)
-            return;
-        const std::size_t rows = piece.used / m_width;
-        const std::size_t partial = partialValues(piece);
-        if (rows == 0 && partial == 0)
-            return;
-        std::vector<double> &x = *m_data.x;
-        const std::size_t start = x.size();
-
-        m_columns[0] = &x;
-        for (std::size_t f = 0; f + 1 < m_width; ++f)
-            m_columns[f + 1] = m_data.y[f].get();
-        for (std::vector<double> *column : m_columns)
-            column->resize(start + rows);
-        const double *values = piece.values.data();
-        for (std::size_t tile = 0; tile < rows; tile += kTransposeRows) {
-            const std::size_t tileEnd = std::min(rows, tile + kTransposeRows);
-            for (std::size_t c = 0; c < m_width; ++c) {
-                double *out = m_columns[c]->data() + start;
-                const double *in = values + c;
-                for (std::size_t r = tile; r < tileEnd; ++r)
-                    out[r] = in[r * m_width];
+        for (int i = 1; i < m_threads; ++i) {
+            try {
+                m_workers.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                break; // fewer threads: the calling thread parses the rest
             }
         }
-        for (std::size_t c = 0; c < partial; ++c)
-            m_columns[c]->push_back(values[piece.used + c]);
+    }
+
+    // A worker takes published pieces until the read stops. Waiting threads
+    // spin for a few microseconds before they sleep, as a new block is
+    // usually published a moment later.
+    void work()
+    {
+        const auto available = [this] {
+            return m_stop.load(std::memory_order_acquire)
+                || m_nextPiece.load(std::memory_order_relaxed) < m_published.load(std::memory_order_acquire);
+        };
+        for (;;) {
+            if (!spinUntil(available)) {
+                std::unique_lock lock(m_mutex);
+                m_workAvailable.wait(lock, available);
+            }
+            if (m_stop.load(std::memory_order_acquire))
+                return;
+            if (std::optional<std::uint64_t> piece = tryClaimPiece()) {
+                try {
+                    runPiece(*piece);
+                } catch (...) {
+                    std::lock_guard lock(m_mutex);
+                    if (!m_workerError)
+                        m_workerError = std::current_exception();
+                    m_workerFailed.store(true, std::memory_order_release);
+                    m_blockDone.notify_one();
+                    return;
+                }
+            }
+        }
+    }
+
+    // Lets the workers finish the piece in hand and ends them; the slots
+    // they read stay valid until then.
+    void stopWorkers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop.store(true, std::memory_order_release);
+        }
+        m_workAvailable.notify_all();
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
+    void rethrowWorkerError()
+    {
+        if (!m_workerFailed.load(std::memory_order_acquire))
+            return;
+        stopWorkers();
+        std::exception_ptr error;
+        {
+            std::lock_guard lock(m_mutex);
+            error = m_workerError;
+        }
+        std::rethrow_exception(error);
+    }
+
+    // Appends a parsed block to the columns, in file order. Pieces after a
+    // failed one are discarded: their rows follow the error. Returns false
+    // when the block holds the field that failed.
+    bool appendBlock(BlockSlot &slot, bool last)
+    {
+        std::size_t usedPieces = 0;
+        std::size_t rows = 0;
+        bool failed = false;
+        while (usedPieces < slot.pieces.size() && !failed) {
+            const PieceResult &piece = slot.pieces[usedPieces++];
+            m_data.rowsAccepted += piece.rowsAccepted;
+            m_data.rowsSkipped += piece.rowsSkipped;
+            rows += piece.used / m_width;
+            failed = piece.failed;
+        }
+        m_rowBytes += slot.length;
+        // A failure at vector f >= 1 leaves x and vectors 0..f-1 one point
+        // longer: that many values of the failing row are kept.
+        const PieceResult &lastPiece = slot.pieces[usedPieces - 1];
+        const std::size_t partial = failed && lastPiece.failedColumn >= 2 ? lastPiece.failedColumn : 0;
+        if (failed) {
+            setConversionError(lastPiece);
+            m_data.bytesRead = slot.readEnd;
+        }
+        if (m_width == 1 || (rows == 0 && partial == 0))
+            return !failed;
+        reserveRows(m_data.x->size() + rows + (partial > 0 ? 1 : 0), slot.consumedAfter, failed || last);
+        // Inserting through a strided iterator writes each value once, where
+        // a resize would first fill the new room with zeros.
+        for (std::size_t c = 0; c < m_width; ++c) {
+            std::vector<double> &column = *m_columns[c];
+            for (std::size_t index = 0; index < usedPieces; ++index) {
+                const PieceResult &piece = slot.pieces[index];
+                const auto pieceRows = static_cast<std::ptrdiff_t>(piece.used / m_width);
+                if (pieceRows == 0)
+                    continue;
+                const StridedIterator values(piece.values.data() + c, static_cast<std::ptrdiff_t>(m_width));
+                column.insert(column.end(), values, values + pieceRows);
+            }
+            if (c < partial)
+                column.push_back(lastPiece.values[lastPiece.used + c]);
+        }
+        return !failed;
     }
 
     // Makes room for `rows` rows in every column. Before the end of the source
     // the columns get room for the rows still expected (remaining bytes at the
     // bytes per row seen so far, plus a margin), so a reallocation is rare;
     // a source larger than announced grows by half.
-    void reserveRows(std::size_t rows, std::uint64_t consumedAfter, bool atEnd)
+    void reserveRows(std::size_t rows, std::uint64_t consumedAfter, bool exact)
     {
         if (rows <= m_capacity)
             return;
         std::size_t target = rows;
-        if (!atEnd) {
+        if (!exact) {
             if (consumedAfter < m_sourceSize && m_rowBytes > 0) {
                 const double rowsPerByte = static_cast<double>(rows) / static_cast<double>(m_rowBytes);
                 const double expected = static_cast<double>(m_sourceSize - consumedAfter) * rowsPerByte;
@@ -452,40 +871,55 @@ private:
                 target = std::max(rows, m_capacity + m_capacity / 2);
             }
         }
-        m_data.x->reserve(target);
-        for (auto &column : m_data.y)
+        for (std::vector<double> *column : m_columns) {
             column->reserve(target);
+            adviseHugePages(*column);
+        }
         m_capacity = target;
     }
 
     void setConversionError(const PieceResult &piece)
     {
-        const std::string field = isValidUtf8(piece.failedRow) ? std::string(piece.failedField)
-                                                               : latin1ToUtf8(piece.failedField);
-        m_data.conversionError = "'" + field + "' is not a valid floating point value";
+        std::string message = "'";
+        if (isValidUtf8(piece.failedRow))
+            message += piece.failedField;
+        else
+            message += latin1ToUtf8(piece.failedField);
+        message += "' is not a valid floating point value";
+        m_data.conversionError = std::move(message);
     }
 
     TableData &m_data;
-    PiecePool m_pool;
-    std::vector<PieceResult> m_pieces;
-    std::vector<const char *> m_bounds;
+    const TableReadFunction &m_read;
+    const ReadOptions &m_options;
+    const std::uint64_t m_sourceSize;
+    const int m_threads;
+    const std::size_t m_block;
+    const std::size_t m_piecesPerBlock;
+    std::vector<BlockSlot> m_slots;
+    ByteBuffer m_carry; // bytes after line 1 until the first block takes them
+    std::size_t m_carryLength = 0;
     std::vector<std::vector<double> *> m_columns;
-    std::atomic<std::size_t> m_firstFailedPiece{kNone};
     std::size_t m_width = 1;
     std::size_t m_capacity = 0;
-    std::uint64_t m_sourceSize = 0;
+    std::uint64_t m_bytesRead = 0;
+    std::uint64_t m_headerBytes = 0;
     std::uint64_t m_rowBytes = 0;
-};
+    bool m_readDone = false;   // no more reads: the source ended or failed
+    bool m_allFilled = false;  // and every byte read went into a block
+    bool m_readFailed = false;
 
-std::size_t effectiveBlockSize(std::size_t requested, std::uint64_t sourceSize)
-{
-    std::size_t block = std::max<std::size_t>(requested, 1);
-    if (sourceSize > 0) {
-        const std::uint64_t share = std::max<std::uint64_t>(kMinAutoBlockSize, sourceSize / kBlocksPerSource);
-        block = static_cast<std::size_t>(std::min<std::uint64_t>(block, share));
-    }
-    return block;
-}
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_blockDone;
+    std::atomic<std::uint64_t> m_published{0}; // pieces
+    std::atomic<std::uint64_t> m_nextPiece{0};
+    std::atomic<std::size_t> m_firstFailedPiece{kNone};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_workerFailed{false};
+    std::exception_ptr m_workerError;
+};
 
 } // namespace
 
@@ -494,96 +928,8 @@ TableData readTableStream(const TableReadFunction &read, std::uint64_t sizeHint,
 {
     TableData data;
     data.x = std::make_shared<std::vector<double>>();
-    ColumnBuilder builder(data, std::clamp(options.threads, 1, kMaxThreads), sizeHint);
-    const std::size_t block = effectiveBlockSize(options.blockSize, sizeHint);
-
-    // Unread bytes are buffer[begin, end); buffer[begin, scanned) is known to
-    // hold no LF (or, before line 2 is known, no LF that matters yet), so each
-    // byte is searched once even when a line spans many blocks.
-    std::vector<char> buffer(block);
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t scanned = 0;
-    std::uint64_t consumed = 0; // source offset of buffer[begin]
-    bool line1Read = false;
-    bool atEnd = false;
-
-    for (;;) {
-        if (begin > 0) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            scanned -= begin;
-            begin = 0;
-        }
-        if (buffer.size() - end < block)
-            buffer.resize(std::max(buffer.size() * 2, end + block));
-
-        const std::int64_t got = read(buffer.data() + end, block);
-        const bool readFailed = got < 0;
-        if (got == 0)
-            atEnd = true;
-        if (got > 0) {
-            end += static_cast<std::size_t>(got);
-            data.bytesRead += static_cast<std::uint64_t>(got);
-        }
-        const char *base = buffer.data();
-
-        if (!data.headerRead) {
-            if (!line1Read) {
-                const char *lf = findByte(base + scanned, base + end, '\n');
-                if (lf || atEnd) {
-                    const char *lineEnd = lf ? lf : base + end;
-                    data.line1.assign(base + begin, lineContentEnd(base + begin, lineEnd, lf != nullptr));
-                    const std::size_t next = lf ? static_cast<std::size_t>(lf + 1 - base) : end;
-                    consumed += next - begin;
-                    begin = scanned = next;
-                    line1Read = true;
-                } else {
-                    scanned = end;
-                }
-            }
-            if (line1Read) {
-                const char *lf = findByte(base + scanned, base + end, '\n');
-                if (lf || atEnd) {
-                    const char *lineEnd = lf ? lf : base + end;
-                    data.line2.assign(base + begin, lineContentEnd(base + begin, lineEnd, lf != nullptr));
-                    data.headerRead = true;
-                    builder.setVectorCount(vectorCountOf(data.line2));
-                    // Line 2 is also the first data row: search from its start.
-                    scanned = begin;
-                } else {
-                    scanned = end;
-                }
-            }
-        }
-
-        if (data.headerRead) {
-            std::size_t cut = begin;
-            if (atEnd) {
-                cut = end;
-            } else if (const char *lf = findLastByte(base + scanned, base + end, '\n')) {
-                cut = static_cast<std::size_t>(lf + 1 - base);
-            }
-            const std::uint64_t consumedAfter = consumed + (cut - begin);
-            const bool converted = builder.addBlock(base + begin, base + cut, consumedAfter, atEnd);
-            consumed = consumedAfter;
-            begin = cut;
-            scanned = end;
-            if (!converted)
-                break;
-        }
-
-        if (readFailed) {
-            data.status = TableData::Status::ReadFailed;
-            break;
-        }
-        if (atEnd)
-            break;
-        if (options.progress && !options.progress(data.bytesRead, std::max(sizeHint, data.bytesRead))) {
-            data.status = TableData::Status::Cancelled;
-            break;
-        }
-    }
+    TablePipeline pipeline(data, read, sizeHint, options);
+    pipeline.run();
     return data;
 }
 

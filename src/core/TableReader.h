@@ -50,24 +50,31 @@ struct TableData
     // point value", UTF-8, the field exactly as in the file (blanks kept;
     // decoded like its line, UTF-8 or else Latin-1).
     std::optional<std::string> conversionError;
-    // Bytes taken from the source, rows whose points were all added, and
+    // Bytes read from the source (after a cancel or a bad field: up to the
+    // end of the last block kept), rows whose points were all added, and
     // rows skipped for their separator or field count.
     std::uint64_t bytesRead = 0;
     std::uint64_t rowsAccepted = 0;
     std::uint64_t rowsSkipped = 0;
 };
 
-// How a table is read. The source is read in blocks of at most blockSize
-// bytes (smaller ones for small sources, so that buffers stay small next to
-// the data); each block's whole lines are parsed on `threads` threads, the
-// calling thread included. progress(done, total) is called after each block
-// with the bytes read so far and the source size (or the bytes read, if
-// larger); returning false stops the read with Status::Cancelled, keeping the
-// whole rows read before.
+// How a table is read. The source is read in blocks of blockSize bytes (a
+// small source in one block), a few blocks ahead of the parsing; the whole
+// lines of each block are cut into pieces that `threads` threads parse, the
+// calling thread included, which also reads and appends the values to the
+// columns in file order. A block of about 1 MB keeps a block and its parsed
+// values in the cache of a core; larger blocks measured slower.
+//
+// progress(done, total) is called on the calling thread while the header is
+// incomplete and after each block is appended, with the source bytes read up
+// to the end of that block and the source size (or `done`, if larger).
+// Returning false stops the read with Status::Cancelled; what is kept is then
+// exactly the rows of the lines ended by a LF within the first `done` bytes
+// (so a last line without LF is reported before it is appended).
 struct ReadOptions
 {
     int threads = 2;
-    std::size_t blockSize = 16 << 20;
+    std::size_t blockSize = 1 << 20;
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };
 
@@ -76,9 +83,11 @@ struct ReadOptions
 using TableReadFunction = std::function<std::int64_t(char *buffer, std::size_t capacity)>;
 
 // Reads the file at `path` (a directory or a file that cannot be opened gives
-// Status::OpenFailed; a read error gives Status::ReadFailed with what was read
-// before kept). The file is read with plain reads, never mapped, so a file
-// that changes while it is read gives whatever was read, never a crash.
+// Status::OpenFailed; a read error gives Status::ReadFailed with the whole
+// lines read before kept). The file is read with plain reads, never mapped,
+// so a file that changes while it is read gives whatever was read, never a
+// crash. These functions report every failure in the result; they throw only
+// std::bad_alloc when memory runs out, or what a caller's callback throws.
 TableData readTableFile(const std::string &path, const ReadOptions &options = {});
 
 // Reads a table held in memory.

@@ -1,0 +1,134 @@
+#include "TableGenerator.h"
+#include "TableReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint64_t kRows = 1'000'000;
+constexpr int kVectors = 8;
+constexpr std::uint32_t kSeed = 1;
+constexpr int kThreads = 2;
+
+// The 1,000,000 x 8 table (about 150 MB), written once per run to a
+// temporary file that is removed at exit.
+class GeneratedTable
+{
+public:
+    GeneratedTable()
+    {
+        m_path = (std::filesystem::temp_directory_path()
+                  / ("zerlo-bm-readtable-" + std::to_string(::getpid()) + ".csv"))
+                     .string();
+        if (!TableGenerator(kRows, kVectors, kSeed).writeFile(m_path))
+            m_path.clear();
+    }
+    ~GeneratedTable()
+    {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+    const std::string &path() const { return m_path; }
+    std::uint64_t size() const { return m_path.empty() ? 0 : std::filesystem::file_size(m_path); }
+
+    const std::string &bytes()
+    {
+        if (m_bytes.empty() && !m_path.empty()) {
+            std::ifstream in(m_path, std::ios::binary);
+            m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return m_bytes;
+    }
+
+private:
+    std::string m_path;
+    std::string m_bytes;
+};
+
+GeneratedTable &table()
+{
+    static GeneratedTable generated;
+    return generated;
+}
+
+// The floor for any strict reader: split at commas and line ends and hand
+// every field to from_chars, nothing else (no grammar, no field count, no
+// columns). The header line is skipped.
+double sumFields(const char *first, const char *last)
+{
+    double sum = 0.0;
+    const char *p = first;
+    while (p < last) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', std::size_t(last - p)));
+        if (!lineEnd)
+            lineEnd = last;
+        while (p < lineEnd) {
+            const char *fieldEnd = static_cast<const char *>(std::memchr(p, ',', std::size_t(lineEnd - p)));
+            if (!fieldEnd)
+                fieldEnd = lineEnd;
+            double value = 0.0;
+            std::from_chars(p, fieldEnd, value);
+            sum += value;
+            p = fieldEnd + 1;
+        }
+        p = lineEnd + 1;
+    }
+    return sum;
+}
+
+void BM_ReadTable(benchmark::State &state)
+{
+    if (table().path().empty()) {
+        state.SkipWithError("cannot write the generated table");
+        return;
+    }
+    ReadOptions options;
+    options.threads = kThreads;
+    for (auto _ : state) {
+        TableData data = readTableFile(table().path(), options);
+        if (data.status != TableData::Status::Ok || data.x->size() != kRows) {
+            state.SkipWithError("the generated table did not read back");
+            return;
+        }
+        benchmark::DoNotOptimize(data.y.back()->data());
+        state.PauseTiming();
+        data = TableData();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * table().size()));
+}
+BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_FromCharsLimit(benchmark::State &state)
+{
+    const std::string &bytes = table().bytes();
+    if (bytes.empty()) {
+        state.SkipWithError("cannot write the generated table");
+        return;
+    }
+    const char *first = bytes.data() + bytes.find('\n') + 1;
+    const char *last = bytes.data() + bytes.size();
+    const char *middle = static_cast<const char *>(
+        std::memchr(first + (last - first) / 2, '\n', std::size_t(last - first) / 2)) + 1;
+    for (auto _ : state) {
+        double sums[kThreads] = {};
+        std::thread second([&] { sums[1] = sumFields(middle, last); });
+        sums[0] = sumFields(first, middle);
+        second.join();
+        benchmark::DoNotOptimize(sums);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FromCharsLimit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
