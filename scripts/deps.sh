@@ -6,6 +6,7 @@ set -euo pipefail
 ZERLO_PACKAGES=(
   cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick libxml2-utils locales
+  clang libclang-rt-14-dev
   desktop-file-utils shared-mime-info appstream man-db groff-base
 )
 
