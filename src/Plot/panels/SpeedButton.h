@@ -19,6 +19,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QRgb m_fontColor = 0xFFFF0000;

@@ -27,35 +27,56 @@ namespace {
 constexpr int ProgressDialogDelayMs = 500;
 constexpr int ProgressPollMs = 30;
 constexpr int ProgressSteps = 1000;
+// How long a cancelled read may take to reach the end of its block.
+constexpr int CancelGraceMs = 1000;
+
+// The error box gets the message through what(), which ends at the first NUL:
+// a NUL byte of the field is shown as U+2400 (the symbol for null) so that
+// the message reaches the box whole.
+std::string withVisibleNuls(std::string message)
+{
+    static constexpr std::string_view nulSymbol = "\xE2\x90\x80";
+    for (std::size_t at = message.find('\0'); at != std::string::npos; at = message.find('\0', at + nulSymbol.size()))
+        message.replace(at, 1, nulSymbol);
+    return message;
+}
 }
 
 // Reads the file on a worker thread while the window stays painted. Input is
 // held back until the progress dialog shows (after half a second); from then on
-// the dialog is modal and offers Cancel.
+// the dialog is modal and offers Cancel. A cancelled read stops at its next
+// block and returns the rows read so far. A read the system keeps waiting (a
+// pipe without data, a hung network file system) cannot be interrupted: after
+// a grace period Cancel leaves that worker behind, holding the only reference
+// to its state, and returns an empty cancelled table.
 TableData TForm1::readTableWithProgress(const QString &fileName)
 {
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<std::uint64_t> total{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    TableData data;
+    struct Shared
+    {
+        std::atomic<std::uint64_t> done{0};
+        std::atomic<std::uint64_t> total{0};
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> finished{false};
+        TableData data;
+    };
+    const auto shared = std::make_shared<Shared>();
 
     ReadOptions options;
-    options.progress = [&](std::uint64_t d, std::uint64_t t) {
-        done = d;
-        total = t;
-        return !cancel.load();
+    options.progress = [state = shared.get()](std::uint64_t d, std::uint64_t t) {
+        state->done = d;
+        state->total = t;
+        return !state->cancel.load();
     };
-    const std::string path = QFile::encodeName(fileName).toStdString();
-    std::thread worker([&] {
-        data = readTableFile(path, options);
-        finished = true;
+    std::thread worker([shared, options, path = QFile::encodeName(fileName).toStdString()] {
+        shared->data = readTableFile(path, options);
+        shared->finished = true;
     });
 
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceCancel;
     std::unique_ptr<QProgressDialog> dialog;
-    while (!finished) {
+    while (!shared->finished) {
         if (!dialog && clock.elapsed() >= ProgressDialogDelayMs) {
             dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(fileName).fileName()),
                                                        QStringLiteral("Cancel"), 0, ProgressSteps, this);
@@ -63,12 +84,21 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
             dialog->setMinimumDuration(0);
             dialog->setAutoReset(false);
             dialog->setAutoClose(false);
-            connect(dialog.get(), &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
+            connect(dialog.get(), &QProgressDialog::canceled, this, [state = shared.get()] { state->cancel = true; });
             dialog->show();
         }
+        if (shared->cancel && !sinceCancel.isValid())
+            sinceCancel.start();
+        if (sinceCancel.isValid() && sinceCancel.elapsed() >= CancelGraceMs) {
+            worker.detach();
+            TableData cancelled;
+            cancelled.x = std::make_shared<std::vector<double>>();
+            cancelled.status = TableData::Status::Cancelled;
+            return cancelled;
+        }
         if (dialog) {
-            const std::uint64_t t = total.load();
-            dialog->setValue(t ? int(double(done.load()) / double(t) * ProgressSteps) : 0);
+            const std::uint64_t t = shared->total.load();
+            dialog->setValue(t ? int(double(shared->done.load()) / double(t) * ProgressSteps) : 0);
             QEventLoop loop;
             QTimer::singleShot(ProgressPollMs, &loop, &QEventLoop::quit);
             loop.exec();
@@ -78,7 +108,7 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
         }
     }
     worker.join();
-    return data;
+    return std::move(shared->data);
 }
 
 void TForm1::commandLineLoad(const QString &fileName)
@@ -166,7 +196,7 @@ void TForm1::LoadSimulationFile(const TableData &data)
     }
 
     if (data.conversionError)
-        throw ConversionError(*data.conversionError);
+        throw ConversionError(withVisibleNuls(*data.conversionError));
     if (data.status == TableData::Status::Ok)
         endOfLoadColours();
 }
