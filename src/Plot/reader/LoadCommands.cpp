@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -57,6 +59,8 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
         std::atomic<std::uint64_t> total{0};
         std::atomic<bool> cancel{false};
         std::atomic<bool> finished{false};
+        std::mutex mutex;
+        std::condition_variable wake;
         TableData data;
     };
     const auto shared = std::make_shared<Shared>();
@@ -69,7 +73,11 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
     };
     std::thread worker([shared, options, path = QFile::encodeName(fileName).toStdString()] {
         shared->data = readTableFile(path, options);
-        shared->finished = true;
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->finished = true;
+        }
+        shared->wake.notify_all();
     });
 
     QElapsedTimer clock;
@@ -103,8 +111,11 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
             QTimer::singleShot(ProgressPollMs, &loop, &QEventLoop::quit);
             loop.exec();
         } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, ProgressPollMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Wake as soon as the read ends; meanwhile keep the window painted.
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared->finished.load(); });
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
     worker.join();
