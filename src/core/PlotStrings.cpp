@@ -1,6 +1,7 @@
 #include "PlotStrings.h"
 
 #include "ConversionError.h"
+#include "TextDecode.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,38 +48,6 @@ std::u16string decimalText(std::size_t value)
         value /= 10;
     } while (value != 0);
     return text;
-}
-
-// UTF-8 for the error message; an unpaired surrogate becomes U+FFFD.
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool isFileNameChar(char16_t c)
@@ -219,7 +188,7 @@ std::u16string QuotedFields::field(int n) const
         if (rest == decimalText(k))
             return m_values[k];
     }
-    throw ConversionError("'" + toUtf8(rest) + "' is not a valid integer value");
+    throw ConversionError("'" + utf16ToUtf8(rest) + "' is not a valid integer value");
 }
 
 std::u16string ExtractQuotedField(int n, std::u16string_view text, char16_t separator,

@@ -2,6 +2,7 @@
 
 #include "FormatGeneral.h"
 #include "PlotStrings.h"
+#include "TextDecode.h"
 
 #include <cmath>
 
@@ -60,25 +61,6 @@ void appendLine(std::string &out, double x1, double y1, double x2, double y2, st
     out += tail;
 }
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
@@ -91,13 +73,8 @@ bool isXmlChar(char32_t c)
 // names are.
 void appendEscapedTitle(std::string &out, std::u16string_view title)
 {
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        char32_t c = title[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < title.size() && title[i + 1] >= 0xDC00
-            && title[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (title[i + 1] - 0xDC00);
-            ++i;
-        }
+    for (std::size_t i = 0; i < title.size();) {
+        const char32_t c = nextCodePoint(title, i);
         switch (c) {
         case U'&':
             out += "&amp;";

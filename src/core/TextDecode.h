@@ -21,3 +21,13 @@ std::string decodeLineToUtf8(std::string_view bytes);
 // `bytes` read as Latin-1, encoded as UTF-8 (for a part of a line that as a
 // whole is not UTF-8).
 std::string latin1ToUtf8(std::string_view bytes);
+
+// The code point starting at text[i], advancing i past it; an unpaired
+// surrogate reads as U+FFFD.
+char32_t nextCodePoint(std::u16string_view text, std::size_t &i);
+
+// Appends one code point as UTF-8.
+void appendUtf8(std::string &out, char32_t c);
+
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
