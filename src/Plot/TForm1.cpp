@@ -211,7 +211,7 @@ void TForm1::FormCreate(const QStringList &arguments)
 
 QStringList TForm1::aboutLines()
 {
-    return {QStringLiteral("Zerlo version 0.0.13"), QStringLiteral("Build date 26 January 2022"),
+    return {QStringLiteral("Zerlo version " ZERLO_VERSION), QStringLiteral("Build date 26 January 2022"),
             QStringLiteral("Copyright (c) 2022 the Zerlo authors. All rights reserved.")};
 }
 
