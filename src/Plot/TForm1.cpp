@@ -93,9 +93,9 @@ TForm1::~TForm1()
 {
     // The read-out box may be hosted by a panel; it belongs to the window.
     Rectangle1->setParent(m_clientArea);
-    // Series owned by the window but attached to a panel die with the panel.
-    for (LineSeries *series : std::as_const(m_state.VectorSeries))
-        series->setParentChart(nullptr);
+    // The window owns the series of the loaded file (see LoadSimulationFile).
+    for (qsizetype i = m_state.VectorSeries.size() - 1; i >= 0; --i)
+        delete m_state.VectorSeries[i];
 }
 
 QWidget *TForm1::clientArea() const

@@ -115,7 +115,10 @@ void ChartPanel::attachSeries(LineSeries *series)
 
 void ChartPanel::detachSeries(LineSeries *series)
 {
-    m_series.erase(std::remove(m_series.begin(), m_series.end(), series), m_series.end());
+    // Searched from the back: freeing all series last to first then costs O(1) each.
+    const auto found = std::find(m_series.rbegin(), m_series.rend(), series);
+    if (found != m_series.rend())
+        m_series.erase(std::next(found).base());
     invalidateLayout();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,9 +89,17 @@ private slots:
         qint64 rssAfterFirst = 0;
         qsizetype objectsAfterFirst = 0;
         for (int cycle = 0; cycle < cycles; ++cycle) {
+            // The series are owned through VectorSeries, not as QObject children:
+            // the previous cycle's must all be gone once the next load is done.
+            QList<QPointer<LineSeries>> previous;
+            for (LineSeries *series : s.VectorSeries)
+                previous << series;
             form.MenuItemFileLoad->trigger();
             if (s.Charts.size() != 4)
                 QFAIL(qPrintable(QStringLiteral("cycle %1: %2 panels after loading").arg(cycle).arg(s.Charts.size())));
+            for (const QPointer<LineSeries> &series : std::as_const(previous))
+                if (series)
+                    QFAIL(qPrintable(QStringLiteral("cycle %1: a series of the previous load is alive").arg(cycle)));
 
             // Point into the first panel and leave it: the read-out box
             // moves onto a panel and off again.
@@ -122,10 +131,10 @@ private slots:
         }
 
         // The window holds as many objects as after the first cycle: every
-        // panel, button and series of a cycle was freed.
+        // panel and button of a cycle was freed (and every series, checked above).
         QCOMPARE(form.findChildren<QObject *>().size(), objectsAfterFirst);
         QCOMPARE(form.findChildren<ChartPanel *>().size(), 3);
-        QCOMPARE(form.findChildren<LineSeries *>().size(), 4);
+        QCOMPARE(s.VectorSeries.size(), 4);
         // Each export replaced the files of the one before, leaving no temporary file.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 

@@ -155,8 +155,9 @@ void TForm1::loadChosenFile(const QString &fileName)
 
 void TForm1::LoadSimulationFile(const TableData &data)
 {
-    for (LineSeries *series : std::as_const(m_state.VectorSeries))
-        delete series;
+    // Last to first, so that neither a panel nor the window searches long for the one it loses.
+    for (qsizetype i = m_state.VectorSeries.size() - 1; i >= 0; --i)
+        delete m_state.VectorSeries[i];
     m_state.VectorSeries.clear();
     for (ChartPanel *panel : std::as_const(m_state.Charts))
         freePanel(panel);
@@ -193,7 +194,9 @@ void TForm1::LoadSimulationFile(const TableData &data)
     ArrangeCharts();
 
     for (int k = 0; k < n; ++k) {
-        auto *series = new LineSeries(this);
+        // Owned through VectorSeries, without a QObject parent, so freeing tens of
+        // thousands of series never searches the window's list of children.
+        auto *series = new LineSeries;
         const auto &y = data.y[size_t(k)];
         series->setData(data.x, y, y->size());
         series->setLegendTitle(m_state.VectorNames[k]);
