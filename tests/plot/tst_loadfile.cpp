@@ -202,12 +202,21 @@ private slots:
         verifyTiled(f.form);
     }
 
+    void combiningStaysSetForEveryLaterLoad_data()
+    {
+        QTest::addColumn<QString>("wideFile");
+        QTest::newRow("11 vectors, then 3") << QStringLiteral("win_eleven_vectors.csv");
+        QTest::newRow("12 vectors, then 3") << QStringLiteral("win_twelve_vectors.csv");
+    }
+
     void combiningStaysSetForEveryLaterLoad()
     {
+        QFETCH(QString, wideFile);
         CurrentDir cd(QStringLiteral(ZERLO_TEST_DATA_DIR));
         Form f;
-        f.form.FormCreate({QStringLiteral("win_eleven_vectors.csv")});
+        f.form.FormCreate({wideFile});
         QVERIFY(f.s().CombineVectors);
+        QCOMPARE(f.s().Charts.size(), 1);
         f.fileLoad(data(QStringLiteral("win_three.csv")));
         const ViewerState &s = f.s();
         QVERIFY(s.CombineVectors);
