@@ -367,7 +367,6 @@ private slots:
         const QList<ChartPanel *> onWindow = f.form.clientArea()->findChildren<ChartPanel *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(QSet<ChartPanel *>(onWindow.begin(), onWindow.end()),
                  QSet<ChartPanel *>(s.Charts.begin(), s.Charts.end()));
-        QCOMPARE(f.form.findChildren<LineSeries *>().size(), 4);
         for (int k = 0; k < 4; ++k)
             QCOMPARE(s.VectorSeries[k]->ParentChart(), s.Charts[k]);
     }

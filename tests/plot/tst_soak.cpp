@@ -9,13 +9,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstddef>
 #include <unistd.h>
 
-// Under AddressSanitizer freed memory waits in a quarantine (256 MB by
-// default) before it is used again, so the resident size of a long run grows
-// until the quarantine is full even when nothing leaks. A quarantine of 1 MB
-// keeps the measure below meaningful in a sanitized build; ASAN_OPTIONS can
-// still override it. Without the sanitizer this function is never called.
+// Under AddressSanitizer the resident size says more about the sanitizer's
+// allocator than about the program: freed memory waits in a quarantine, size
+// classes keep their own free lists and shadow memory is never given back, so
+// a long run grows by several MB although nothing leaks (seen: +8 MB over
+// 1000 cycles). There the memory measured is the heap the program holds,
+// which the sanitizer's allocator counts exactly; LeakSanitizer reports what
+// is never freed at exit.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZERLO_SOAK_ASAN 1
 #elif defined(__has_feature)
@@ -24,10 +27,8 @@
 #endif
 #endif
 #ifdef ZERLO_SOAK_ASAN
-extern "C" const char *__asan_default_options()
-{
-    return "quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
-}
+// From the sanitizer runtime (its header is not installed for every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // Many cycles of everything a user does with a file, in one window: load,
@@ -42,14 +43,19 @@ class tst_Soak : public QObject
 private:
     static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
 
-    // Resident memory of this process, from /proc/self/statm (pages).
+    // Memory held by this process: the resident size from /proc/self/statm,
+    // or under AddressSanitizer the heap in use (see above).
     static qint64 residentBytes()
     {
+#ifdef ZERLO_SOAK_ASAN
+        return qint64(__sanitizer_get_current_allocated_bytes());
+#else
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly))
             return -1;
         const QList<QByteArray> fields = statm.readAll().split(' ');
         return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+#endif
     }
 
     static void click(SpeedButton *button)
