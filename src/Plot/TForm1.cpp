@@ -2,6 +2,7 @@
 
 #include "ClientArea.h"
 #include "ColourSchemes.h"
+#include "ConversionError.h"
 #include "FormatGeneral.h"
 #include "LineSeries.h"
 #include "readout/ReadoutBox.h"
@@ -254,6 +255,8 @@ void TForm1::runCommand(const std::function<void()> &command)
 {
     try {
         command();
+    } catch (const ConversionError &e) {
+        showError(QString::fromUtf8(e.message()));
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -264,7 +267,9 @@ void TForm1::runCommand(const std::function<void()> &command)
 void TForm1::showError(const QString &message)
 {
     // The message box adds the full stop, as the general error handler does.
+    // A NUL of a file's text is shown as its symbol, so the message stays whole.
     QString text = message;
+    text.replace(QChar(0), QChar(0x2400));
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     m_errorShower(this, text);

@@ -353,8 +353,6 @@ private slots:
                 QCOMPARE(f.s().Charts.size(), 3);
             }
         }
-        if (kind == QLatin1String("NUL after a quoted name"))
-            QEXPECT_FAIL("", "the header's error message is cut at the NUL before it reaches the window", Continue);
         QCOMPARE(f.errors, error.isEmpty() ? QStringList() : QStringList{error});
         const ViewerState &s = f.s();
         verifyConsistent(s);

@@ -31,17 +31,6 @@ constexpr int ProgressPollMs = 30;
 constexpr int ProgressSteps = 1000;
 // How long a cancelled read may take to reach the end of its block.
 constexpr int CancelGraceMs = 1000;
-
-// The error box gets the message through what(), which ends at the first NUL:
-// a NUL byte of the field is shown as U+2400 (the symbol for null) so that
-// the message reaches the box whole.
-std::string withVisibleNuls(std::string message)
-{
-    static constexpr std::string_view nulSymbol = "\xE2\x90\x80";
-    for (std::size_t at = message.find('\0'); at != std::string::npos; at = message.find('\0', at + nulSymbol.size()))
-        message.replace(at, 1, nulSymbol);
-    return message;
-}
 }
 
 // Reads the file on a worker thread while the window stays painted. Input is
@@ -210,7 +199,7 @@ void TForm1::LoadSimulationFile(const TableData &data)
     }
 
     if (data.conversionError)
-        throw ConversionError(withVisibleNuls(*data.conversionError));
+        throw ConversionError(*data.conversionError);
     if (data.status == TableData::Status::Ok)
         endOfLoadColours();
 }
