@@ -1,4 +1,5 @@
 #include "bench_app.h"
+#include "bench_traces.h"
 
 #include "ChartPanel.h"
 #include "LineSeries.h"
@@ -11,28 +12,9 @@
 
 namespace {
 
-using Column = std::vector<double>;
-
-Column randomWalk(std::size_t n, std::uint64_t seed)
-{
-    Column y(n);
-    std::uint64_t state = seed;
-    double v = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        v += double(std::int64_t(state >> 11) % 2001 - 1000) * 1e-3;
-        y[i] = v;
-    }
-    return y;
-}
-
-std::shared_ptr<const Column> evenTimes(std::size_t n)
-{
-    auto x = std::make_shared<Column>(n);
-    for (std::size_t i = 0; i < n; ++i)
-        (*x)[i] = double(i) * 1e-9;
-    return x;
-}
+using benchtraces::Column;
+using benchtraces::evenTimes;
+using benchtraces::randomWalk;
 
 // GetCursorValueIndex with every sample in view, at pointers spread over the
 // plot: half of them on the trace (at a sample's pixel, or beside it), half
@@ -44,7 +26,7 @@ void BM_HitTest(benchmark::State &state)
     ChartPanel panel;
     panel.resize(671, 510);
     auto *series = new LineSeries;
-    series->setData(evenTimes(n), std::make_shared<const Column>(randomWalk(n, 7)), n);
+    series->setData(std::make_shared<const Column>(evenTimes(n)), std::make_shared<const Column>(randomWalk(n, 7)), n);
     panel.AddSeries(series);
     const QRect plot = panel.plotRect();
     const ScaleMap &xm = panel.BottomAxis().scaleMap();
@@ -81,7 +63,7 @@ void BM_SeriesMemory(benchmark::State &state)
     constexpr int SeriesCount = 8;
     ChartPanel panel;
     {
-        const auto x = evenTimes(n);
+        const auto x = std::make_shared<const Column>(evenTimes(n));
         for (int s = 0; s < SeriesCount; ++s) {
             auto *series = new LineSeries;
             series->setData(x, std::make_shared<const Column>(randomWalk(n, std::uint64_t(s + 1))), n);

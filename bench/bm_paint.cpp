@@ -1,4 +1,5 @@
 #include "bench_app.h"
+#include "bench_traces.h"
 
 #include "ChartPanel.h"
 #include "LineSeries.h"
@@ -14,29 +15,9 @@
 
 namespace {
 
-using Column = std::vector<double>;
-
-// A cheap reproducible random walk: the sizes go up to 1e8 samples.
-Column randomWalk(std::size_t n, std::uint64_t seed)
-{
-    Column y(n);
-    std::uint64_t state = seed;
-    double v = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        v += double(std::int64_t(state >> 11) % 2001 - 1000) * 1e-3;
-        y[i] = v;
-    }
-    return y;
-}
-
-Column evenTimes(std::size_t n)
-{
-    Column x(n);
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = double(i) * 1e-9;
-    return x;
-}
+using benchtraces::Column;
+using benchtraces::evenTimes;
+using benchtraces::randomWalk;
 
 // x sweeps up and down its range ten times, as in a swept or reversed trace.
 Column sweep(std::size_t n)
