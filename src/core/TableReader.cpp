@@ -887,6 +887,9 @@ private:
             message += latin1ToUtf8(piece.failedField);
         message += "' is not a valid floating point value";
         m_data.conversionError = std::move(message);
+        // Every line from line 2 on is counted as accepted or skipped up to the
+        // failing one, which is neither.
+        m_data.errorLine = 2 + m_data.rowsAccepted + m_data.rowsSkipped;
     }
 
     TableData &m_data;

@@ -50,6 +50,9 @@ struct TableData
     // point value", UTF-8, the field exactly as in the file (blanks kept;
     // decoded like its line, UTF-8 or else Latin-1).
     std::optional<std::string> conversionError;
+    // The file's line number, counted from 1, of the field that did not
+    // convert; 0 when every field converted.
+    std::uint64_t errorLine = 0;
     // Bytes read from the source (after a cancel or a bad field: up to the
     // end of the last block kept), rows whose points were all added, and
     // rows skipped for their separator or field count.

@@ -99,7 +99,7 @@ QString errorText(const TableData &table)
 
 // Everything the window uses from a result but the header lines, in one
 // comparable text: "n=2 x[0 1] y0[2 3] y1[4 5] acc=2 skip=0", then the error
-// and any status other than Ok.
+// with its line ("error@3:'a' is not ...") and any status other than Ok.
 QString summary(const TableData &table)
 {
     QString text = QStringLiteral("n=%1 x[%2]").arg(table.vectorCount).arg(joined(*table.x));
@@ -107,7 +107,7 @@ QString summary(const TableData &table)
         text += QStringLiteral(" y%1[%2]").arg(f).arg(joined(*table.y[f]));
     text += QStringLiteral(" acc=%1 skip=%2").arg(table.rowsAccepted).arg(table.rowsSkipped);
     if (table.conversionError)
-        text += QStringLiteral(" error:") + errorText(table);
+        text += QStringLiteral(" error@%1:").arg(table.errorLine) + errorText(table);
     if (table.status != Status::Ok)
         text += QStringLiteral(" status=") + statusName(table.status);
     return text;
@@ -204,8 +204,10 @@ QString referenceSummary(const QByteArray &bytes)
             double x = 0;
             double y = 0;
             if (!convert(PlotStrings::ExtractField(1, text, separator), row, x)
-                || !convert(PlotStrings::ExtractField(f + 2, text, separator), row, y))
+                || !convert(PlotStrings::ExtractField(f + 2, text, separator), row, y)) {
+                table.errorLine = std::uint64_t(i) + 1;
                 return summary(table);
+            }
             if (f == 0)
                 table.x->push_back(x);
             table.y[std::size_t(f)]->push_back(y);
@@ -272,10 +274,10 @@ void TestTableReader::rows_data()
         << QByteArray("t,a\n1,2\n3,4,5\n6,7\n") << "n=1 x[1 6] y0[2 7] acc=2 skip=1";
     QTest::newRow("leading comma: accepted, empty x fails")
         << QByteArray("t,a,b\n0,1,2\n,1,2\n3,4,5\n")
-        << "n=2 x[0] y0[1] y1[2] acc=1 skip=0 error:'' is not a valid floating point value";
+        << "n=2 x[0] y0[1] y1[2] acc=1 skip=0 error@3:'' is not a valid floating point value";
     QTest::newRow("leading blanks on line 2 count a field")
         << QByteArray("t a\n  1 2\n  3 4\n")
-        << "n=2 x[] y0[] y1[] acc=0 skip=0 error:'' is not a valid floating point value";
+        << "n=2 x[] y0[] y1[] acc=0 skip=0 error@2:'' is not a valid floating point value";
     QTest::newRow("leading blank on a later row: skipped")
         << QByteArray("t a\n1 2\n 3 4\n5 6\n") << "n=1 x[1 5] y0[2 6] acc=2 skip=1";
     QTest::newRow("tab-separated rows are skipped")
@@ -286,7 +288,10 @@ void TestTableReader::rows_data()
         << QByteArray("t a\n1.5 2.5\n1,5 2,5\n3.5 4.5\n") << "n=1 x[1.5 3.5] y0[2.5 4.5] acc=2 skip=1";
     QTest::newRow("decimal comma with a fitting count fails")
         << QByteArray("t a b\n1 2 3\n1,5 2,5\n")
-        << "n=2 x[1] y0[2] y1[3] acc=1 skip=0 error:'5 2' is not a valid floating point value";
+        << "n=2 x[1] y0[2] y1[3] acc=1 skip=0 error@3:'5 2' is not a valid floating point value";
+    QTest::newRow("skipped lines count towards the error's line")
+        << QByteArray("t,a\n1,2\n\n5,6,7\nx,3\n")
+        << "n=1 x[1] y0[2] acc=1 skip=2 error@5:'x' is not a valid floating point value";
     QTest::newRow("x going backwards stays in file order")
         << QByteArray("t,a\n2,1\n1,2\n3,3\n") << "n=1 x[2 1 3] y0[1 2 3] acc=3 skip=0";
     QTest::newRow("empty rows are skipped")
@@ -306,27 +311,27 @@ void TestTableReader::rows_data()
         << QByteArray("t,a\r1,2\r3,4\r") << "n=0 x[] acc=0 skip=0";
     QTest::newRow("CR inside a line is a byte of the field")
         << QByteArray("t,a\n0,1\n1,2\r3\n")
-        << "n=1 x[0] y0[1] acc=1 skip=0 error:'2\r3' is not a valid floating point value";
+        << "n=1 x[0] y0[1] acc=1 skip=0 error@3:'2\r3' is not a valid floating point value";
     QTest::newRow("CR at the end without LF stays")
         << QByteArray("t,a\n1,2\n3,4\r")
-        << "n=1 x[1] y0[2] acc=1 skip=0 error:'4\r' is not a valid floating point value";
+        << "n=1 x[1] y0[2] acc=1 skip=0 error@3:'4\r' is not a valid floating point value";
     QTest::newRow("only one CR before LF is dropped")
         << QByteArray("t,a\r\n1,2\r\r\n")
-        << "n=1 x[] y0[] acc=0 skip=0 error:'2\r' is not a valid floating point value";
+        << "n=1 x[] y0[] acc=0 skip=0 error@2:'2\r' is not a valid floating point value";
     QTest::newRow("NUL byte as a field")
         << QByteArray("t,a\n1,2\n3,\0\n", 12)
-        << "n=1 x[1] y0[2] acc=1 skip=0 error:'" + QString(QChar(0)) + "' is not a valid floating point value";
+        << "n=1 x[1] y0[2] acc=1 skip=0 error@3:'" + QString(QChar(0)) + "' is not a valid floating point value";
     QTest::newRow("field text keeps its blanks")
-        << QByteArray("t,a\n1, 2x \n") << "n=1 x[] y0[] acc=0 skip=0 error:' 2x ' is not a valid floating point value";
+        << QByteArray("t,a\n1, 2x \n") << "n=1 x[] y0[] acc=0 skip=0 error@2:' 2x ' is not a valid floating point value";
     QTest::newRow("UTF-8 field text")
         << QByteArray("t,a\n1,2\xc2\xb5\n")
-        << "n=1 x[] y0[] acc=0 skip=0 error:'2" + QString(QChar(0xb5)) + "' is not a valid floating point value";
+        << "n=1 x[] y0[] acc=0 skip=0 error@2:'2" + QString(QChar(0xb5)) + "' is not a valid floating point value";
     QTest::newRow("Latin-1 field text")
         << QByteArray("t,a\n1,2\xb5\n")
-        << "n=1 x[] y0[] acc=0 skip=0 error:'2" + QString(QChar(0xb5)) + "' is not a valid floating point value";
+        << "n=1 x[] y0[] acc=0 skip=0 error@2:'2" + QString(QChar(0xb5)) + "' is not a valid floating point value";
     QTest::newRow("Latin-1 elsewhere in the row decides")
         << QByteArray("t,a,b\n1,\xc2\xb5,\xff\n")
-        << "n=2 x[] y0[] y1[] acc=0 skip=0 error:'" + QString::fromLatin1("\xc2\xb5") + "' is not a valid floating point value";
+        << "n=2 x[] y0[] y1[] acc=0 skip=0 error@2:'" + QString::fromLatin1("\xc2\xb5") + "' is not a valid floating point value";
 }
 
 void TestTableReader::rows()
@@ -388,7 +393,7 @@ void TestTableReader::numbers()
     if (!field.contains(' '))
         files << "t v\n0 1\n7 " + field + "\n";
     for (const QByteArray &file : files) {
-        const QString result = isError ? QStringLiteral("n=1 x[0] y0[1] acc=1 skip=0 ") + expected
+        const QString result = isError ? QStringLiteral("n=1 x[0] y0[1] acc=1 skip=0 error@3:") + expected.mid(6)
                                        : QStringLiteral("n=1 x[0 7] y0[1 %1] acc=2 skip=0").arg(expected);
         for (const ReadConfig &config : smallConfigs())
             QCOMPARE(summary(readTableBuffer(view(file), optionsFor(config))), result);
@@ -587,7 +592,7 @@ void TestTableReader::fixtures_data()
                                      << "n=3 x[0 0.001 0.002 0.003] y0[0 0.25 0.5 0.75] y1[1 0.75 0.5 0.25] "
                                         "y2[0.5 -0.5 0.0015 -20] acc=4 skip=0";
     QTest::newRow("bad number") << "bad_number.csv"
-                                << "n=2 x[0 1 2] y0[0 2 4] y1[1 3] acc=2 skip=0 error:'1.5x' is not a valid "
+                                << "n=2 x[0 1 2] y0[0 2 4] y1[1 3] acc=2 skip=0 error@4:'1.5x' is not a valid "
                                    "floating point value";
     QTest::newRow("quoted header") << "quoted_header.csv" << "n=2 x[0 1] y0[1 3] y1[2 4] acc=2 skip=0";
 }
