@@ -188,7 +188,13 @@ void checkQuotedField(const std::u16string &text, const ProtectedLine *line, con
     const std::u16string rest = field.substr(kMarker.size());
     const std::size_t start = fields[n <= 1 ? 0 : std::size_t(n - 1)].start;
     const int k = line->placeholderAt[start];
-    if (k >= 0 && rest == decimal(std::size_t(k))) {
+    // The rest read as a decimal integer: leading zeros do not change it.
+    bool restDigits = !rest.empty();
+    for (const char16_t c : rest)
+        restDigits = restDigits && c >= u'0' && c <= u'9';
+    const std::size_t firstNonZero = rest.find_first_not_of(u'0');
+    const std::u16string restNumber = firstNonZero == std::u16string::npos ? u"0" : rest.substr(firstNonZero);
+    if (k >= 0 && restDigits && restNumber == decimal(std::size_t(k))) {
         check(!got.threw && got.value == line->values[std::size_t(k)],
               "ExtractQuotedField: a placeholder does not give its quoted value");
         return;

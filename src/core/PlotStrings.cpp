@@ -164,13 +164,15 @@ QuotedFields::QuotedFields(std::u16string_view text, char16_t separator, char16_
     }
 }
 
-// A field that starts with "%!%" is accepted only when it is exactly the
-// placeholder put at that very position, "%!%k" for its own k; any other rest
-// after "%!%" fails with the conversion error, whether or not it reads as an
-// integer. That covers a quoted value followed by digits in the same field
-// ("b"5 gives the rest 05, naming another value or none) and a marker "%!%"
-// that was in the text before quoting. No index is ever taken from the text,
-// so the list of values is never read out of range.
+// A field that starts with "%!%" is accepted only when it starts with the
+// placeholder put at that very position and its rest reads as that
+// placeholder's own number k: "%!%k" itself, or, for k = 0, the zeros that a
+// quoted value followed by zeros leaves ("b"00 gives the rest 000, which is
+// 0). Any other rest after "%!%" fails with the conversion error, whether or
+// not it reads as an integer. That covers a quoted value followed by other
+// digits in the same field ("b"5 gives the rest 05, naming another value or
+// none) and a marker "%!%" that was in the text before quoting. No index is
+// ever taken from the text, so the list of values is never read out of range.
 std::u16string QuotedFields::field(int n) const
 {
     const std::size_t index = n <= 1 ? 0 : std::size_t(n - 1);
@@ -185,7 +187,12 @@ std::u16string QuotedFields::field(int n) const
     const auto found = std::lower_bound(m_placeholderStarts.begin(), m_placeholderStarts.end(), start);
     if (found != m_placeholderStarts.end() && *found == start) {
         const std::size_t k = std::size_t(found - m_placeholderStarts.begin());
-        if (rest == decimalText(k))
+        const std::u16string own = decimalText(k);
+        // Digits appended to a k above 0 make another number; zeros appended to 0 do not.
+        const std::u16string_view appended = rest.substr(std::min(own.size(), rest.size()));
+        const bool ownNumber = rest.substr(0, own.size()) == own
+            && (appended.empty() || (k == 0 && appended.find_first_not_of(u'0') == std::u16string_view::npos));
+        if (ownNumber)
             return m_values[k];
     }
     throw ConversionError("'" + utf16ToUtf8(rest) + "' is not a valid integer value");

@@ -240,6 +240,9 @@ void TestPlotStrings::extractQuotedField_data()
     QTest::newRow("eleventh value, two-digit placeholder")
         << "Q0Q,Q1Q,Q2Q,Q3Q,Q4Q,Q5Q,Q6Q,Q7Q,Q8Q,Q9Q,Q10Q,Q11Q" << 12 << "11";
     QTest::newRow("quoted blanks only stop protection") << "Q Q,Qa,bQ" << 3 << "bQ";
+    // The rest "00" and "000" read as the placeholder's own 0.
+    QTest::newRow("zero after the first quoted value") << "a,QbQ0" << 2 << "b";
+    QTest::newRow("zeros after the first quoted value") << "QaQ00,x" << 1 << "a";
 }
 
 void TestPlotStrings::extractQuotedField()
@@ -268,6 +271,8 @@ void TestPlotStrings::extractQuotedFieldFails_data()
         << "QaQ,QbQ1,Q2Q,Q3Q,Q4Q,Q5Q,Q6Q,Q7Q,Q8Q,Q9Q,Q10Q,Q11Q" << 2
         << "'11' is not a valid integer value";
     QTest::newRow("second value, digits after") << "QaQ,QbQ5" << 2 << "'15' is not a valid integer value";
+    QTest::newRow("second value, zero after") << "QaQ,QbQ0" << 2 << "'10' is not a valid integer value";
+    QTest::newRow("zeros then a letter") << "a,QbQ00c" << 2 << "'000c' is not a valid integer value";
     QTest::newRow("marker in text before quoting") << "%!%0,QaQ" << 1 << "'0' is not a valid integer value";
     QTest::newRow("marker naming no value") << "%!%7" << 1 << "'7' is not a valid integer value";
 }
