@@ -42,7 +42,7 @@ std::unique_ptr<TForm1> loadedForm(int vectors, std::size_t rows)
 {
     auto form = std::make_unique<TForm1>();
     form->setErrorShower([](QWidget *, const QString &) {});
-    form->FormCreate({});
+    form->FormCreate(QStringList());
     form->resize(1024, 768);
     form->LoadSimulationFile(syntheticTable(vectors, rows));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

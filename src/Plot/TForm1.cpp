@@ -51,9 +51,9 @@ QString defaultSaveFile(QWidget *parent)
     return dialog.selectedFiles().constFirst();
 }
 
-void writeToStandardOutput(const QString &line)
+void writeToStandardOutput(const QByteArray &line)
 {
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    const QByteArray bytes = line + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -182,6 +182,15 @@ void TForm1::buildAspectRatioPanel()
 
 void TForm1::FormCreate(const QStringList &arguments)
 {
+    QList<QByteArray> bytes;
+    bytes.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        bytes << QFile::encodeName(argument);
+    FormCreate(bytes);
+}
+
+void TForm1::FormCreate(const QList<QByteArray> &arguments)
+{
     // Every number read or written uses "." and no grouping, whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale c = QLocale::c();
@@ -202,9 +211,9 @@ void TForm1::FormCreate(const QStringList &arguments)
     if (arguments.isEmpty())
         return;
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("-b"))
+        if (arguments[i] == "-b")
             m_state.BlackAtStart = true;
-        else if (arguments[i] == QLatin1String("-c"))
+        else if (arguments[i] == "-c")
             m_state.CombineVectors = true;
     }
     runCommand([this, &arguments] { commandLineLoad(arguments.constLast()); });
@@ -276,6 +285,11 @@ void TForm1::showError(const QString &message)
 }
 
 void TForm1::writeOutputLine(const QString &line)
+{
+    m_outputLineWriter(line.toUtf8());
+}
+
+void TForm1::writeOutputLine(const QByteArray &line)
 {
     m_outputLineWriter(line);
 }

@@ -30,13 +30,19 @@ class TForm1 : public QMainWindow
 public:
     using FileChooser = std::function<QString(QWidget *parent)>;
     using MessageShower = std::function<void(QWidget *parent, const QString &text)>;
-    using OutputLineWriter = std::function<void(const QString &line)>;
+    // One line of standard output as bytes, without its line end: a file name
+    // from the command line is written back exactly as it was given.
+    using OutputLineWriter = std::function<void(const QByteArray &line)>;
 
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Start-up: the number format, the start-up values, the options and the
-    // command-line load of the last argument. Runs once, before the window is shown.
+    // command-line load of the last argument. Runs once, before the window is
+    // shown. The arguments are the program's own bytes: the file is opened by
+    // exactly the name given, whatever its encoding.
+    void FormCreate(const QList<QByteArray> &arguments);
+    // The same with arguments as text, encoded as the system encodes file names.
     void FormCreate(const QStringList &arguments);
 
     ViewerState &state() { return m_state; }
@@ -94,7 +100,7 @@ public:
     void ChartGetAxisLabel(ChartAxis &axis, QString &labelText);
 
     // Loading.
-    void commandLineLoad(const QString &fileName);
+    void commandLineLoad(const QByteArray &fileName);
     void LoadSimulationFile(const TableData &data);
 
     // Close, reverse, combine and separate.
@@ -125,12 +131,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void writeOutputLine(const QString &line);
+    void writeOutputLine(const QByteArray &line);
     void showError(const QString &message);
 
 private:
     void buildMenus();
     void buildAspectRatioPanel();
-    TableData readTableWithProgress(const QString &fileName);
+    TableData readTableWithProgress(const QByteArray &path);
     void freePanel(ChartPanel *panel);
     void setScheme(const ColourScheme &scheme);
     void endOfLoadColours();

@@ -339,7 +339,7 @@ private slots:
             QCOMPARE(f.output, opens ? QStringList() : QStringList{QStringLiteral("Cannot open file ") + path});
             QCOMPARE(f.form.windowTitle(), QStringLiteral("Zerlo"));
         } else {
-            f.form.FormCreate({});
+            f.form.FormCreate(QStringList());
             f.fileLoad(data(QStringLiteral("win_three.csv")));
             const QString before = f.form.windowTitle();
             f.fileLoad(path);
@@ -452,7 +452,7 @@ private slots:
 
         const TableData expected = readTableBuffer(std::string_view(bytes.constData(), size_t(bytes.size())));
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.fileLoad(path);
         QVERIFY(f.output.isEmpty());
         const ViewerState &s = f.s();
@@ -519,8 +519,18 @@ private slots:
     // progress dialog's Cancel ends the load without waiting for the source,
     // and the window goes on. The writer gives up after 20 s at the latest, so
     // a load that cannot be cancelled fails the test instead of hanging it.
+    // A cancel is the user's choice, not a failure: the command-line load
+    // reports nothing for it.
+    void stuckReadEndsOnCancel_data()
+    {
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("File|Load") << false;
+        QTest::newRow("command line") << true;
+    }
+
     void stuckReadEndsOnCancel()
     {
+        QFETCH(bool, commandLine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("stalled.csv"));
         const QByteArray name = QFile::encodeName(path);
@@ -540,8 +550,10 @@ private slots:
         });
 
         Form f;
-        f.form.FormCreate({});
-        f.fileLoad(data(QStringLiteral("win_three.csv")));
+        if (!commandLine) {
+            f.form.FormCreate(QStringList());
+            f.fileLoad(data(QStringLiteral("win_three.csv")));
+        }
         const QString before = f.form.windowTitle();
         // Presses Cancel as soon as the progress dialog shows.
         int cancelled = 0;
@@ -556,7 +568,10 @@ private slots:
             }
         });
         presser.start(20);
-        f.fileLoad(path);
+        if (commandLine)
+            f.form.FormCreate({path});
+        else
+            f.fileLoad(path);
         loadReturned = true;
         presser.stop();
         writer.join();
@@ -616,7 +631,7 @@ private slots:
             }
         });
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.fileLoad(path);
         stop = true;
         cutter.join();

@@ -20,7 +20,7 @@ private:
         {
             form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
             form.setOutputLineWriter([](const QString &) {});
-            form.FormCreate({});
+            form.FormCreate(QStringList());
         }
     };
 

@@ -100,7 +100,7 @@ private slots:
         CurrentDir cd(QStringLiteral(ZERLO_TEST_DATA_DIR));
         Form f;
         if (throughMenu) {
-            f.form.FormCreate({});
+            f.form.FormCreate(QStringList());
             // A relative name: the caption still shows the full path.
             f.fileLoad(QStringLiteral("win_three.csv"));
             QCOMPARE(f.chooserCalls, 1);
@@ -239,7 +239,7 @@ private slots:
     {
         QFETCH(QString, answer);
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.fileLoad(data(QStringLiteral("win_three.csv")));
         const QString caption = f.form.windowTitle();
         QVERIFY(caption.endsWith(QLatin1String("win_three.csv)")));
@@ -318,7 +318,7 @@ private slots:
     void headerErrorKeepsThePanelsMadeSoFar()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.fileLoad(data(QStringLiteral("win_three.csv")));
         const QString caption = f.form.windowTitle();
         f.fileLoad(data(QStringLiteral("win_bad_header.csv")));

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <stdexcept>
 
@@ -59,7 +62,7 @@ private slots:
     void startsWithCaptionClientSizeAndHiddenExtras()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         QCOMPARE(f.form.windowTitle(), QStringLiteral("Zerlo"));
@@ -80,7 +83,7 @@ private slots:
     void backgroundRunsFromLavenderAtTheBottomToWhiteAtTheTop()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         const QImage img = f.form.clientArea()->grab().toImage();
@@ -93,7 +96,7 @@ private slots:
     void startUpValues()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         const ViewerState &s = f.form.state();
         QVERIFY(s.Charts.isEmpty() && s.VectorSeries.isEmpty() && s.CloseButtons.isEmpty()
                 && s.ReverseButtons.isEmpty() && s.VectorNames.isEmpty() && s.XAxisNames.isEmpty());
@@ -137,10 +140,49 @@ private slots:
         QCOMPARE(f.form.windowTitle(), QStringLiteral("Zerlo"));
     }
 
+    // A file name is bytes: one that is no valid UTF-8 is opened by exactly
+    // those bytes and, when it cannot be opened, written back exactly.
+    void commandLineFileNameIsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("Latin-1 name, present") << QByteArray("lat\xe9.csv") << true;
+        QTest::newRow("Latin-1 name, missing") << QByteArray("lat\xe9.csv") << false;
+        QTest::newRow("lone continuation byte, missing") << QByteArray("a\x80\xff.csv") << false;
+        QTest::newRow("UTF-8 name, present") << QByteArray("lat\xc3\xa9.csv") << true;
+    }
+
+    void commandLineFileNameIsBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        if (exists) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray table = "time,a\n0,1\n1,2\n";
+            QCOMPARE(::write(fd, table.constData(), size_t(table.size())), ssize_t(table.size()));
+            ::close(fd);
+        }
+        Form f;
+        QList<QByteArray> lines;
+        f.form.setOutputLineWriter([&lines](const QByteArray &line) { lines << line; });
+        f.form.FormCreate(QList<QByteArray>{"-b", name});
+        QVERIFY(f.errors.isEmpty());
+        if (exists) {
+            QVERIFY(lines.isEmpty());
+            QCOMPARE(f.form.state().VectorNames, QStringList{"a"});
+            QCOMPARE(f.form.state().VectorSeries.size(), 1);
+        } else {
+            QCOMPARE(lines, QList<QByteArray>{"Cannot open file " + name});
+        }
+    }
+
     void helpAndAboutShowTheirLines()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.form.MenuItemHelpHelp->trigger();
         f.form.MenuItemHelpAbout->trigger();
         QCOMPARE(f.messages.size(), 2);
@@ -162,7 +204,7 @@ private slots:
     void anErrorInACommandIsShownAndTheProgramGoesOn()
     {
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         f.form.runCommand([] { throw std::runtime_error("'x' is not a valid floating point value"); });
         f.form.runCommand([] {});
         QCOMPARE(f.errors, QStringList{QStringLiteral("'x' is not a valid floating point value.")});
@@ -173,7 +215,7 @@ private slots:
         const bool haveGerman = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         Form f;
-        f.form.FormCreate({});
+        f.form.FormCreate(QStringList());
         QCOMPARE(f.form.LabelOutputAspectValue->text(), QStringLiteral("0.6"));
         QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
         QCOMPARE(QLocale().toString(12345.5, 'f', 1), QStringLiteral("12345.5"));

@@ -87,7 +87,7 @@ private slots:
         form.setMessageShower([](QWidget *, const QString &) {});
         form.setOpenFileChooser([&table](QWidget *) { return table; });
         form.setSaveFileChooser([&svgName](QWidget *) { return svgName; });
-        form.FormCreate({});
+        form.FormCreate(QStringList());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const ViewerState &s = form.state();

@@ -40,7 +40,7 @@ constexpr int CancelGraceMs = 1000;
 // pipe without data, a hung network file system) cannot be interrupted: after
 // a grace period Cancel leaves that worker behind, holding the only reference
 // to its state, and returns an empty cancelled table.
-TableData TForm1::readTableWithProgress(const QString &fileName)
+TableData TForm1::readTableWithProgress(const QByteArray &path)
 {
     struct Shared
     {
@@ -60,7 +60,7 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
         state->total = t;
         return !state->cancel.load();
     };
-    std::thread worker([shared, options, path = QFile::encodeName(fileName).toStdString()] {
+    std::thread worker([shared, options, path = path.toStdString()] {
         shared->data = readTableFile(path, options);
         {
             const std::lock_guard lock(shared->mutex);
@@ -75,7 +75,7 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
     std::unique_ptr<QProgressDialog> dialog;
     while (!shared->finished) {
         if (!dialog && clock.elapsed() >= ProgressDialogDelayMs) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(fileName).fileName()),
+            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(QFile::decodeName(path)).fileName()),
                                                        QStringLiteral("Cancel"), 0, ProgressSteps, this);
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setMinimumDuration(0);
@@ -111,17 +111,18 @@ TableData TForm1::readTableWithProgress(const QString &fileName)
     return std::move(shared->data);
 }
 
-void TForm1::commandLineLoad(const QString &fileName)
+void TForm1::commandLineLoad(const QByteArray &fileName)
 {
     const TableData data = readTableWithProgress(fileName);
     if (data.status == TableData::Status::OpenFailed) {
-        writeOutputLine(QStringLiteral("Cannot open file ") + fileName);
+        writeOutputLine("Cannot open file " + fileName);
         return;
     }
     LoadSimulationFile(data);
-    // A read that failed half way reports like one that never opened, after showing what was read.
-    if (data.status != TableData::Status::Ok)
-        writeOutputLine(QStringLiteral("Cannot open file ") + fileName);
+    // A read that failed half way reports like one that never opened, after
+    // showing what was read. The user's Cancel is no failure: nothing to report.
+    if (data.status == TableData::Status::ReadFailed)
+        writeOutputLine("Cannot open file " + fileName);
 }
 
 void TForm1::MenuItemFileLoadClick()
@@ -134,7 +135,7 @@ void TForm1::MenuItemFileLoadClick()
 
 void TForm1::loadChosenFile(const QString &fileName)
 {
-    const TableData data = readTableWithProgress(fileName);
+    const TableData data = readTableWithProgress(QFile::encodeName(fileName));
     if (data.status == TableData::Status::OpenFailed)
         return;
     LoadSimulationFile(data);
