@@ -336,6 +336,42 @@ private slots:
         QCOMPARE(s.CloseButtons[0]->parentWidget(), s.Charts[0]);
     }
 
+    // Names reach the window with every character: QString's UTF-16 import
+    // would read a leading U+FFFE or U+FEFF as a byte-order mark. The UTF-8
+    // mark that starts a file belongs to the file and is dropped.
+    void namesKeepTheirCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("xName");
+        QTest::newRow("U+FFFE starts a name") << QByteArray("t,\xef\xbf\xbe" "ab,\xef\xbb\xbf" "cd")
+                                             << QStringList{QStringLiteral("\ufffeab"), QStringLiteral("\ufeffcd")}
+                                             << "t";
+        QTest::newRow("file starts with a UTF-8 mark") << QByteArray("\xef\xbb\xbftime,a,b")
+                                                      << QStringList{"a", "b"} << "time";
+    }
+
+    void namesKeepTheirCharacters()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QStringList, names);
+        QFETCH(QString, xName);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header + "\n0,1,2\n1,2,3\n");
+        file.close();
+        Form f;
+        f.form.FormCreate({path});
+        QVERIFY(f.output.isEmpty());
+        QVERIFY(f.errors.isEmpty());
+        QCOMPARE(f.s().VectorNames, names);
+        QCOMPARE(f.s().XAxisNames, QStringList(names.size(), xName));
+        QCOMPARE(f.s().Charts[0]->LeftAxis().Title().Caption(), names[0]);
+        QCOMPARE(f.s().Charts[0]->BottomAxis().Title().Caption(), xName);
+    }
+
     void secondLoadReplacesEverything()
     {
         Form f;

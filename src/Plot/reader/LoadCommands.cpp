@@ -4,10 +4,9 @@
 
 #include "ChartPanel.h"
 #include "ConversionError.h"
+#include "HeaderNames.h"
 #include "LineSeries.h"
-#include "PlotStrings.h"
 #include "TableReader.h"
-#include "TextDecode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -168,19 +167,27 @@ void TForm1::LoadSimulationFile(const TableData &data)
         m_state.XAxisNames.append(QString());
     }
 
-    const std::u16string header = decodeLine(data.line1);
-    const PlotStrings::QuotedFields fields(header, u',', u'"', u'"');
-    for (int k = 0; k < n; ++k) {
-        m_state.VectorNames[k] = QString::fromStdU16String(fields.field(k + 2));
-        m_state.XAxisNames[k] = QString::fromStdU16String(fields.field(1));
+    // The x name is converted once and shared by every entry (implicit
+    // sharing): a header of one huge field must not be copied per vector.
+    const HeaderNames names = readHeaderNames(data.line1, n);
+    const QString xName = QStringView(names.xName).toString();
+    for (int k = 0; k < int(names.vectorNames.size()); ++k) {
+        // QStringView keeps every character; QString's UTF-16 import would
+        // take a leading U+FEFF or U+FFFE for a byte-order mark.
+        m_state.VectorNames[k] = QStringView(names.vectorNames[size_t(k)]).toString();
+        if (k == 0 && !names.xNameRead)
+            break;
+        m_state.XAxisNames[k] = xName;
         if (k == 0 || !combine) {
             AddChart();
             ChartPanel *panel = m_state.Charts.constLast();
-            panel->Title().addLine(m_state.VectorNames[k] + QStringLiteral(" vs ") + m_state.XAxisNames[k]);
-            panel->BottomAxis().Title().setCaption(m_state.XAxisNames[k]);
+            panel->Title().addLine(m_state.VectorNames[k] + QStringLiteral(" vs ") + xName);
+            panel->BottomAxis().Title().setCaption(xName);
             panel->LeftAxis().Title().setCaption(m_state.VectorNames[k]);
         }
     }
+    if (names.error)
+        throw ConversionError(*names.error);
     ArrangeCharts();
 
     for (int k = 0; k < n; ++k) {
