@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -715,7 +716,11 @@ private slots:
 
         if (target == QLatin1String("full") || target == QLatin1String("limit")) {
             QCOMPARE(f.errors.size(), 1);
+            // The system's own words for the failure.
+            const QString reason = target == QLatin1String("full") ? QStringLiteral("No space left on device")
+                                                                  : QStringLiteral("File too large");
             QVERIFY2(f.errors[0].startsWith(QStringLiteral("Error writing ") + file0), qPrintable(f.errors[0]));
+            QVERIFY2(f.errors[0].contains(reason), qPrintable(f.errors[0]));
             QVERIFY(f.output.isEmpty());
         } else {
             QVERIFY(f.errors.isEmpty());
@@ -734,6 +739,65 @@ private slots:
         QVERIFY(f.output.isEmpty());
         QCOMPARE(filesIn(outDir), QStringList{QStringLiteral("run-0-V(big)vstime.svg")});
         QVERIFY(wellFormed(file0));
+    }
+
+    // A name under the length rule of the export whose base name is still
+    // too long for the file system (140 two-byte characters: 280 bytes, over
+    // 255) cannot be created: each chart reports it and the export goes on.
+    void svgNameTheFileSystemRefuses()
+    {
+        QTemporaryDir dir;
+        Form f;
+        f.form.FormCreate({data(QStringLiteral("win_three.csv"))});
+        QCOMPARE(f.s().Charts.size(), 3);
+        const QString base = QString(140, QChar(0xe9));
+        f.exportTo(dir.filePath(base + QStringLiteral(".svg")));
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.value(0)));
+        QCOMPARE(f.output, QStringList(3, QStringLiteral("Error writing SVG file.")));
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    // An existing writable file in a directory that takes no new file is
+    // replaced all the same (written in place); a chart without a file there
+    // cannot be created. As root, permissions are checked as another user
+    // (setfsuid drops the file-system capabilities for this thread).
+    void svgExistingFileInUnwritableDirectory()
+    {
+        QTemporaryDir dir;
+        const QString outDir = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+        Form f;
+        f.form.FormCreate({data(QStringLiteral("win_three.csv"))});
+        f.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        f.exportTo(outDir + QStringLiteral("/run.svg"));
+        const QStringList written = filesIn(outDir);
+        QCOMPARE(written.size(), 3);
+        // Charts 0 and 2 keep a stale file; chart 1 has none.
+        const QByteArray stale = "stale";
+        QVERIFY(writeFile(outDir + QLatin1Char('/') + written[0], stale));
+        QVERIFY(QFile::remove(outDir + QLatin1Char('/') + written[1]));
+        QVERIFY(writeFile(outDir + QLatin1Char('/') + written[2], stale));
+        const QByteArray outName = QFile::encodeName(outDir);
+        constexpr uid_t Nobody = 65534;
+        const bool asRoot = ::geteuid() == 0;
+        QVERIFY(::chmod(outName.constData(), 0555) == 0);
+        if (asRoot) {
+            for (int i : {0, 2})
+                QVERIFY(::chown(QFile::encodeName(outDir + QLatin1Char('/') + written[i]).constData(), Nobody, Nobody) == 0);
+            // The other user must reach the directory.
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+            ::setfsuid(Nobody);
+        }
+        f.exportTo(outDir + QStringLiteral("/run.svg"));
+        if (asRoot)
+            ::setfsuid(0);
+        ::chmod(outName.constData(), 0755);
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.value(0)));
+        QCOMPARE(f.output, QStringList{QStringLiteral("Error writing SVG file.")});
+        QCOMPARE(filesIn(outDir), (QStringList{written[0], written[2]}));
+        QVERIFY(wellFormed(outDir + QLatin1Char('/') + written[0]));
+        QVERIFY(wellFormed(outDir + QLatin1Char('/') + written[2]));
     }
 
     // A failed write over an existing good file leaves that file as it was.

@@ -2,6 +2,7 @@
 #include "TForm1.h"
 
 #include "ChartPanel.h"
+#include "FileReplace.h"
 #include "FormatGeneral.h"
 #include "LineSeries.h"
 #include "SvgChartText.h"
@@ -9,9 +10,10 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
+#include <QFile>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -23,18 +25,10 @@ void TForm1::WriteChartSvg(int index, const QString &directory, const QString &b
 {
     ChartPanel *panel = m_state.Charts[index];
     const QString title = panel->Title().Text().value(0);
-    const QString fileName = QString::fromStdU16String(
-        svgFileName(directory.toStdU16String(), baseName.toStdU16String(), index, title.toStdU16String()));
+    const QString fileName = QStringView(
+        svgFileName(directory.toStdU16String(), baseName.toStdU16String(), index, title.toStdU16String())).toString();
     if (fileName.size() > MaxFileNameLength)
         throw std::runtime_error("Invalid filename");
-
-    // Written under a temporary name beside the target and renamed over it only
-    // when complete, so a failed write never replaces a good file with a torn one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeOutputLine(QStringLiteral("Error writing SVG file."));
-        return;
-    }
 
     SvgChartInput input;
     input.title = title.toStdU16String();
@@ -52,10 +46,17 @@ void TForm1::WriteChartSvg(int index, const QString &directory, const QString &b
 
     std::string text;
     writeSvgChart(text, input);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("Error writing %1: %2").arg(fileName, reason).toStdString());
+    const FileWriteResult result = replaceFile(QFile::encodeName(fileName).toStdString(), text);
+    switch (result.status) {
+    case FileWriteResult::Status::Written:
+        break;
+    case FileWriteResult::Status::NotCreated:
+        writeOutputLine(QStringLiteral("Error writing SVG file."));
+        break;
+    case FileWriteResult::Status::WriteFailed:
+        throw std::runtime_error(QStringLiteral("Error writing %1: %2")
+                                     .arg(fileName, QString::fromLocal8Bit(std::strerror(result.error)))
+                                     .toStdString());
     }
 }
 
