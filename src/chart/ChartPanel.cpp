@@ -177,7 +177,28 @@ bool ChartPanel::event(QEvent *event)
         ensureLayout();
         return true;
     }
+    // Watch the panel's own child widgets (its buttons): see eventFilter().
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType()) {
+            if (event->type() == QEvent::ChildAdded)
+                child->installEventFilter(this);
+            else
+                child->removeEventFilter(this);
+        }
+    }
     return QWidget::event(event);
+}
+
+// Qt sends a panel no Leave when the pointer moves onto one of its children,
+// but for the user the pointer has left the plot: it is on a button. So the
+// panel leaves as it does at its edge, and no read-out stays up with values
+// the pointer no longer points at.
+bool ChartPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter && watched->parent() == this)
+        leavePanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChartPanel::resizeEvent(QResizeEvent *)
@@ -379,7 +400,8 @@ void ChartPanel::paintEvent(QPaintEvent *)
     paintAxes(painter);
     paintLegend(painter);
 
-    if (m_zoomDragging && m_dragPos != m_pressPos) {
+    // The rectangle promises a zoom: shown only where releasing gives one.
+    if (m_zoomDragging && releaseWouldZoom(m_dragPos)) {
         painter.setPen(QPen(m_leftAxis.axisColor(), 0, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(m_pressPos, m_dragPos).normalized());
@@ -546,6 +568,11 @@ void ChartPanel::panTo(QPoint pos)
     ensureLayout();
 }
 
+bool ChartPanel::releaseWouldZoom(QPoint pos) const
+{
+    return pos.x() - m_pressPos.x() >= ZoomMinimumPixels && pos.y() - m_pressPos.y() >= ZoomMinimumPixels;
+}
+
 void ChartPanel::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
@@ -569,7 +596,7 @@ void ChartPanel::mouseReleaseEvent(QMouseEvent *event)
         m_zoomDragging = false;
         const int dx = pos.x() - m_pressPos.x();
         const int dy = pos.y() - m_pressPos.y();
-        if (dx >= ZoomMinimumPixels && dy >= ZoomMinimumPixels) {
+        if (releaseWouldZoom(pos)) {
             ensureLayout();
             const ScaleMap &xm = m_bottomAxis.m_map;
             const ScaleMap &ym = m_leftAxis.m_map;
@@ -597,6 +624,11 @@ void ChartPanel::wheelEvent(QWheelEvent *event)
 }
 
 void ChartPanel::leaveEvent(QEvent *)
+{
+    leavePanel();
+}
+
+void ChartPanel::leavePanel()
 {
     m_lastPointer = QPoint(-1, -1);
     emit mouseLeft(this);

@@ -32,8 +32,9 @@ class QPainter;
 // mouseMoved, then, unless a zoom rectangle is dragged, a pan is running or the
 // pointer is over the legend, hit-tests the series from the last to the first
 // and lets each emit mouseEntered / mouseLeft when its hit state changes.
-// Leaving the panel emits mouseLeft(panel), then mouseLeft of every series
-// that was hit.
+// Leaving the panel, at its edge or onto one of its child widgets (a button),
+// emits mouseLeft(panel), then mouseLeft of every series that was hit. The
+// dashed zoom rectangle is drawn only while releasing would zoom.
 //
 // The panel owns the series attached to it: its destructor destroys them.
 // Layout (plot rectangle, scale maps, ticks and labels, legend) is computed
@@ -121,6 +122,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class LineSeries;
@@ -149,6 +151,8 @@ private:
     void paintAxes(QPainter &painter) const;
     void paintLegend(QPainter &painter) const;
     void panTo(QPoint pos);
+    void leavePanel();
+    bool releaseWouldZoom(QPoint pos) const;
 
     ChartAxis m_leftAxis;
     ChartAxis m_bottomAxis;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -101,6 +102,7 @@ private slots:
     void dragLeftOrUpUnzooms();
     void rightDragPans();
     void wheelChangesNothing();
+    void zoomRectangleIsDrawnWhileDragging_data();
     void zoomRectangleIsDrawnWhileDragging();
 
     void hitTestThroughThePanel_data();
@@ -111,6 +113,7 @@ private slots:
     void noSeriesEventsWhileDraggingOrPanning();
     void noSeriesEventsOverTheLegend();
     void leavingThePanel();
+    void movingOntoAChildLeavesThePanel();
 
     void attachDetachAndOrder();
     void destructorDestroysAttachedSeries();
@@ -279,20 +282,39 @@ void tst_ChartPanel::wheelChangesNothing()
     QCOMPARE(f.panel.BottomAxis().Maximum(), 100.0);
 }
 
+void tst_ChartPanel::zoomRectangleIsDrawnWhileDragging_data()
+{
+    QTest::addColumn<QPoint>("travel");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("right and down: zooms") << QPoint(100, 100) << true;
+    QTest::newRow("least zoom") << QPoint(16, 16) << true;
+    QTest::newRow("right, a little up: undoes the zoom") << QPoint(150, -5) << false;
+    QTest::newRow("long and flat: nothing") << QPoint(150, 3) << false;
+    QTest::newRow("narrow and tall: nothing") << QPoint(15, 100) << false;
+    QTest::newRow("left and up: undoes the zoom") << QPoint(-100, -100) << false;
+}
+
+// The dashed rectangle promises a zoom: it shows only while releasing there
+// would zoom, and goes with the release.
 void tst_ChartPanel::zoomRectangleIsDrawnWhileDragging()
 {
+    QFETCH(QPoint, travel);
+    QFETCH(bool, drawn);
     Fixture f;
     f.panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
     f.panel.LeftAxis().setAxisColor(Qt::blue);
-    const QPoint from = f.panel.plotRect().topLeft() + QPoint(300, 20);
-    const QPoint to = from + QPoint(100, 100);
+    const QPoint from = f.panel.plotRect().topLeft() + QPoint(300, 120);
+    const QPoint to = from + travel;
     QTest::mousePress(&f.panel, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(&f.panel, to);
     QVERIFY(f.panel.isZoomDragging());
     QImage image(f.panel.size(), QImage::Format_RGB32);
     f.panel.render(&image);
-    QCOMPARE(image.pixelColor(from), QColor(Qt::blue));
+    // The corner at the press and the middle of the edge along the drag.
+    const QPoint edge(from.x() + travel.x() / 2, from.y());
+    QCOMPARE(image.pixelColor(from) == QColor(Qt::blue), drawn);
+    QCOMPARE(image.pixelColor(edge) == QColor(Qt::blue), drawn);
     QTest::mouseRelease(&f.panel, Qt::LeftButton, Qt::NoModifier, to);
     QVERIFY(!f.panel.isZoomDragging());
     f.panel.render(&image);
@@ -440,6 +462,33 @@ void tst_ChartPanel::leavingThePanel()
     events.clear();
     leave(&f.panel); // not on the trace any more: only the panel's signal
     QCOMPARE(events, QStringList({"panel left"}));
+}
+
+// Qt gives a panel no Leave when the pointer moves onto one of its child
+// widgets; for the user the pointer has left the plot all the same.
+void tst_ChartPanel::movingOntoAChildLeavesThePanel()
+{
+    Fixture f;
+    auto *button = new QPushButton(QStringLiteral("R"), &f.panel);
+    button->setGeometry(2, 2, 20, 20);
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    QStringList events;
+    connect(&f.panel, &ChartPanel::mouseLeft, this, [&](ChartPanel *) { events << "panel left"; });
+    connect(f.series, &LineSeries::mouseLeft, this, [&](LineSeries *) { events << "series left"; });
+    QTest::mouseMove(&f.panel, f.pixelOf(10));
+    QCOMPARE(f.series->GetCursorValueIndex(), std::ptrdiff_t(10));
+    QTest::mouseMove(&f.panel, button->geometry().center());
+    QCOMPARE(events, QStringList({"panel left", "series left"}));
+    QCOMPARE(f.panel.lastPointerPosition(), QPoint(-1, -1));
+    QCOMPARE(f.series->GetCursorValueIndex(), std::ptrdiff_t(-1));
+    // Back on the panel, the pointer is tracked again.
+    QTest::mouseMove(&f.panel, f.pixelOf(20));
+    QCOMPARE(f.panel.lastPointerPosition(), f.pixelOf(20));
+    delete button;
+    events.clear();
+    QTest::mouseMove(&f.panel, f.pixelOf(30));
+    QVERIFY(events.isEmpty());
 }
 
 void tst_ChartPanel::attachDetachAndOrder()

@@ -304,6 +304,29 @@ private slots:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // A zoomed range belongs to the axis it was set on: after "R" both axes
+    // show the whole swapped data again.
+    void reverseAfterZoomRescalesBothAxes()
+    {
+        Form f(QStringLiteral("win_abc.csv"));
+        const ViewerState &s = f.s();
+        ChartPanel *panel = f.panelOf(0);
+        LineSeries *series = s.VectorSeries[0];
+        const auto [xMin, xMax] = std::minmax_element(series->xValues().begin(), series->xValues().end());
+        const auto [yMin, yMax] = std::minmax_element(series->yValues().begin(), series->yValues().end());
+        const double x0 = *xMin, x1 = *xMax, y0 = *yMin, y1 = *yMax;
+        panel->BottomAxis().setMinMax(x0 + (x1 - x0) / 4, x0 + (x1 - x0) / 2);
+        panel->LeftAxis().setMinMax(y0 + (y1 - y0) / 4, y0 + (y1 - y0) / 2);
+        click(s.ReverseButtons[s.Charts.indexOf(panel)]);
+        QVERIFY(panel->BottomAxis().isAutomatic());
+        QVERIFY(panel->LeftAxis().isAutomatic());
+        QCOMPARE(panel->BottomAxis().Minimum(), y0);
+        QCOMPARE(panel->BottomAxis().Maximum(), y1);
+        QCOMPARE(panel->LeftAxis().Minimum(), x0);
+        QCOMPARE(panel->LeftAxis().Maximum(), x1);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     void reversedSeriesKeepsItsPointsThroughCombineAndSeparate()
     {
         Form f(QStringLiteral("win_abc.csv"));

@@ -189,6 +189,37 @@ private slots:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // Sliding from a trace onto the panel's own "R" button is leaving the
+    // panel: the box goes and the trace is thin again, so no stale values sit
+    // over the swapped axes after the click, nor on coming back.
+    void slidingOntoAButtonLeavesThePanel()
+    {
+        Form f({hoverFile()});
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        f.park();
+        LineSeries *series = f.s().VectorSeries[0];
+        ChartPanel *panel = series->ParentChart();
+        QTest::mouseMove(panel, samplePixel(series, 1));
+        QVERIFY(f.box()->isVisible());
+        QCOMPARE(series->lineWidth(), 2);
+
+        SpeedButton *reverse = f.s().ReverseButtons[f.s().Charts.indexOf(panel)];
+        QTest::mouseMove(panel, reverse->geometry().center());
+        QVERIFY(f.form.isReadoutDetached());
+        QVERIFY(!f.box()->isVisible());
+        QCOMPARE(series->lineWidth(), 1);
+        QCOMPARE(panel->lastPointerPosition(), QPoint(-1, -1));
+
+        QTest::mouseClick(reverse, Qt::LeftButton, Qt::NoModifier, reverse->rect().center());
+        QVERIFY(!f.box()->isVisible());
+        const QPoint off = emptyPlotPoint(panel);
+        QVERIFY(off != QPoint(-1, -1));
+        QTest::mouseMove(panel, off);
+        QVERIFY(!f.box()->isVisible());
+        QCOMPARE(series->lineWidth(), 1);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     void closingTheHostPanelKeepsTheBox()
     {
         Form f({hoverFile()});

@@ -75,6 +75,8 @@ void TForm1::ReverseChart(int rC)
     const QString bottomCaption = bottom.Caption();
     bottom.setCaption(left.Caption());
     left.setCaption(bottomCaption);
+    // A zoomed range belongs to the old axis: both rescale to the swapped data.
+    panel->UndoZoom();
 }
 
 void TForm1::MenuItemGraphCombineClick()
