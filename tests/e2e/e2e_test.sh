@@ -309,6 +309,19 @@ gold_hover=$(panel_count 0 FFD700)
 pointer_away
 poll_shot 5 "$work/left.png" box_hidden || fail "the read-out box stayed after the pointer left"
 
+# Pointing at the trace again and sliding straight onto the panel's "R"
+# button (its centre 11, 29 from the panel's corner) is leaving the panel:
+# the box goes at once, it does not wait for the pointer to leave the window.
+step=hover-to-button
+xdotool mousemove "$gx" $(( gy + 40 ))
+sleep 0.05
+xdotool mousemove "$gx" "$gy"
+poll_shot 5 "$work/hover2.png" box_shown || fail "no read-out box on pointing at the trace again"
+xdotool mousemove $(( x0 + 11 )) $(( y0 + 29 ))
+poll_shot 5 "$work/onbutton.png" box_hidden || fail "the read-out box stayed up with the pointer on the R button"
+pointer_away
+poll_shot 5 "$work/left.png" box_hidden || fail "the read-out box came back after the pointer left"
+
 # Zoom with a left drag to the right and down, pan with a right drag, undo
 # with a left drag to the left: the first panel's picture changes each time
 # and comes back to the original at the end; the other panels never change.
