@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -93,5 +95,66 @@ void BM_CombineSeparate(benchmark::State &state)
     state.counters["separate_ms"] = separateMs / double(state.iterations());
 }
 BENCHMARK(BM_CombineSeparate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+// Graph|Separate and Graph|Combine of a table as wide as the widest real
+// output seen: 47,895 vectors of one sample, named by one 862 KB header line
+// without a comma (so every panel's title and x axis carry that line). The
+// window is shown off screen and every command runs to its painted end:
+// the panels laid out and drawn, the freed ones deleted.
+TableData wideTable(int vectors)
+{
+    TableData data;
+    data.headerRead = true;
+    data.vectorCount = vectors;
+    data.line1 = "Index";
+    for (int v = 0; v < vectors; ++v)
+        data.line1 += "   V(N" + std::to_string(v) + ")";
+    data.x = std::make_shared<std::vector<double>>(1, 0.0);
+    for (int v = 0; v < vectors; ++v)
+        data.y.push_back(std::make_shared<std::vector<double>>(1, double(v)));
+    return data;
+}
+
+void settle(TForm1 &form)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    form.clientArea()->grab();
+}
+
+void BM_SeparateMany(benchmark::State &state)
+{
+    benchApp();
+    const int vectors = int(state.range(0));
+    auto form = std::make_unique<TForm1>();
+    form->setErrorShower([](QWidget *, const QString &) {});
+    form->FormCreate(QStringList());
+    form->setAttribute(Qt::WA_DontShowOnScreen);
+    form->resize(672, 540);
+    form->show();
+    form->LoadSimulationFile(wideTable(vectors));
+    settle(*form);
+    const double before = residentMiB();
+    double separateMs = 0, combineMs = 0, peak = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        form->MenuItemGraphSeparateClick();
+        settle(*form);
+        auto t1 = std::chrono::steady_clock::now();
+        peak = std::max(peak, residentMiB());
+        form->MenuItemGraphCombineClick();
+        settle(*form);
+        auto t2 = std::chrono::steady_clock::now();
+        peak = std::max(peak, residentMiB());
+        separateMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        combineMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    state.counters["separate_ms"] = separateMs / double(state.iterations());
+    state.counters["combine_ms"] = combineMs / double(state.iterations());
+    state.counters["rss_MiB"] = peak;
+    state.counters["rss_growth_MiB"] = peak - before;
+}
+BENCHMARK(BM_SeparateMany)->Arg(8000)->Arg(47895)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }

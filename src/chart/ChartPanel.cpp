@@ -258,9 +258,9 @@ void ChartPanel::layoutNow()
 
     int top = area.top();
     m_titleRect = QRect();
-    if (m_title.Visible() && !m_title.Text().isEmpty()) {
+    if (m_title.Visible() && m_title.lineCount() > 0) {
         const QFontMetrics fm(m_title.font());
-        const int titleHeight = fm.height() * int(m_title.Text().size());
+        const int titleHeight = fm.height() * m_title.lineCount();
         m_titleRect = QRect(area.left(), top, area.width(), titleHeight);
         top += titleHeight + Gap;
     }
@@ -351,7 +351,12 @@ void ChartPanel::paintEvent(QPaintEvent *)
     if (m_titleRect.isValid()) {
         painter.setFont(m_title.font());
         painter.setPen(m_title.fontColor());
-        painter.drawText(m_titleRect, Qt::AlignHCenter | Qt::AlignTop, m_title.Text().join(QLatin1Char('\n')));
+        // No character is narrower than a pixel: a head as long as the panel
+        // is wide shows all that can show of a huge line.
+        QStringList lines;
+        for (int i = 0; i < m_title.lineCount(); ++i)
+            lines.append(m_title.lineHead(i, width() + 1));
+        painter.drawText(m_titleRect, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
     }
     if (m_leftTitleRect.isValid()) {
         painter.save();
@@ -360,13 +365,13 @@ void ChartPanel::paintEvent(QPaintEvent *)
         painter.translate(m_leftTitleRect.left(), m_leftTitleRect.bottom() + 1);
         painter.rotate(-90);
         painter.drawText(QRect(0, 0, m_leftTitleRect.height(), m_leftTitleRect.width()), Qt::AlignCenter,
-                         m_leftAxis.Title().Caption());
+                         m_leftAxis.Title().Caption().left(height() + 1));
         painter.restore();
     }
     if (m_bottomTitleRect.isValid()) {
         painter.setFont(m_bottomAxis.Title().font());
         painter.setPen(m_bottomAxis.Title().fontColor());
-        painter.drawText(m_bottomTitleRect, Qt::AlignCenter, m_bottomAxis.Title().Caption());
+        painter.drawText(m_bottomTitleRect, Qt::AlignCenter, m_bottomAxis.Title().Caption().left(width() + 1));
     }
 
     // Major grid, dotted, under the traces.

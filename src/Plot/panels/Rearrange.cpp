@@ -104,7 +104,7 @@ void TForm1::MenuItemGraphCombineClick()
         first->Series(i)->setShowInLegend(true);
     first->LeftAxis().Title().setCaption(title);
     first->Title().clear();
-    first->Title().addLine(title + QStringLiteral(" vs ") + first->BottomAxis().Title().Caption());
+    first->Title().addLine(QStringList{title, QStringLiteral(" vs "), first->BottomAxis().Title().Caption()});
     m_state.CloseButtons.resize(1);
     AssignSeries0Colours();
     ArrangeCharts();
@@ -112,8 +112,9 @@ void TForm1::MenuItemGraphCombineClick()
 
 void TForm1::MenuItemGraphSeparateClick()
 {
-    for (LineSeries *series : std::as_const(m_state.VectorSeries))
-        series->setParentChart(nullptr);
+    // Last to first: a panel finds each series it loses at the end of its list.
+    for (qsizetype i = m_state.VectorSeries.size() - 1; i >= 0; --i)
+        m_state.VectorSeries[i]->setParentChart(nullptr);
     for (SpeedButton *button : std::as_const(m_state.CloseButtons)) {
         button->hide();
         button->deleteLater();
@@ -129,7 +130,8 @@ void TForm1::MenuItemGraphSeparateClick()
         LineSeries *series = m_state.VectorSeries[i];
         series->setParentChart(panel);
         series->setShowInLegend(false);
-        panel->Title().addLine(m_state.VectorNames[i] + QStringLiteral(" vs ") + m_state.XAxisNames[i]);
+        // Pieces, so a long x name is shared by every panel, not copied into each title.
+        panel->Title().addLine(QStringList{m_state.VectorNames[i], QStringLiteral(" vs "), m_state.XAxisNames[i]});
         panel->BottomAxis().Title().setCaption(m_state.XAxisNames[i]);
         panel->LeftAxis().Title().setCaption(m_state.VectorNames[i]);
     }

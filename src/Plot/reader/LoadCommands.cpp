@@ -181,7 +181,7 @@ void TForm1::LoadSimulationFile(const TableData &data)
         if (k == 0 || !combine) {
             AddChart();
             ChartPanel *panel = m_state.Charts.constLast();
-            panel->Title().addLine(m_state.VectorNames[k] + QStringLiteral(" vs ") + xName);
+            panel->Title().addLine(QStringList{m_state.VectorNames[k], QStringLiteral(" vs "), xName});
             panel->BottomAxis().Title().setCaption(xName);
             panel->LeftAxis().Title().setCaption(m_state.VectorNames[k]);
         }
