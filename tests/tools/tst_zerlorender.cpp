@@ -230,7 +230,7 @@ void tst_ZerloRender::pdf()
                               std::abs(p.blue() - q.blue())});
         }
     }
-    QVERIFY2(worst <= 40, qPrintable(QStringLiteral("a block differs by %1").arg(worst)));
+    QVERIFY2(worst <= 24, qPrintable(QStringLiteral("a block differs by %1").arg(worst)));
     const Scheme &scheme = black ? Black : White;
     for (const QRect &cell : panelCells(QSize(672, 512), 1.0))
         QCOMPARE(name(mostFrequentColour(fromPdf, cell)), name(scheme.background));
