@@ -238,6 +238,7 @@ void tst_ZerloRender::pdf()
 
 void tst_ZerloRender::statuses_data()
 {
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("exitCode");
@@ -248,21 +249,26 @@ void tst_ZerloRender::statuses_data()
     const QString data = m_data;
     const QString xyce = data + "/realdata/xyce_tran-prn-comma.cir.prn";
     QTest::newRow("partly read real table")
-        << xyce << "x.png" << 3 << QString()
+        << QStringList() << xyce << "x.png" << 3 << QString()
         << "zerlo-render: " + xyce + ":15355: 'End' is not a valid floating point value.\n" << true;
     QTest::newRow("partly read to PDF")
-        << data + "/win_bad_number.csv" << "x.pdf" << 3 << QString()
+        << QStringList() << data + "/win_bad_number.csv" << "x.pdf" << 3 << QString()
         << "zerlo-render: " + data + "/win_bad_number.csv:4: ' 1.5x ' is not a valid floating point value.\n"
         << true;
-    QTest::newRow("missing table") << data + "/no such.csv" << "x.png" << 1
+    QTest::newRow("missing table") << QStringList() << data + "/no such.csv" << "x.png" << 1
                                    << "Cannot open file " + data + "/no such.csv\n" << QString() << false;
     QTest::newRow("output under a regular file")
-        << m_example << "file/x.png" << 1 << QString() << QStringLiteral("zerlo-render: cannot write ") << false;
-    QTest::newRow("other extension") << m_example << "x.jpg" << 2 << QString() << "usage:" << false;
+        << QStringList() << m_example << "file/x.png" << 1 << QString() << QStringLiteral("zerlo-render: cannot write ") << false;
+    QTest::newRow("other extension") << QStringList() << m_example << "x.jpg" << 2 << QString() << "usage:" << false;
+    QTest::newRow("scale below 1") << QStringList{"--scale", "0.5"} << m_example << "x.png" << 2 << QString()
+                                   << "usage:" << false;
+    QTest::newRow("scale above 8") << QStringList{"--scale", "9"} << m_example << "x.png" << 2 << QString()
+                                   << "usage:" << false;
 }
 
 void tst_ZerloRender::statuses()
 {
+    QFETCH(QStringList, options);
     QFETCH(QString, table);
     QFETCH(QString, output);
     QFETCH(int, exitCode);
@@ -274,7 +280,7 @@ void tst_ZerloRender::statuses()
     QVERIFY(regular.open(QIODevice::WriteOnly));
     regular.close();
     const QString out = m_dir->filePath(output);
-    const Run run = render({table, out});
+    const Run run = render(options << table << out);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, standardOutput);
     if (standardError.endsWith(QLatin1Char('\n')))
