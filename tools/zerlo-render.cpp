@@ -2,6 +2,7 @@
 // and writes a picture of its client area (the graphs, without the menu bar)
 // as PNG or as a one-page vector PDF.
 #include "OffscreenWindow.h"
+#include "ToolCommandLine.h"
 
 #include <QApplication>
 #include <QImage>

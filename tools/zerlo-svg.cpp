@@ -1,6 +1,7 @@
 // zerlo-svg: loads a table as zerlo does, lays the window out off screen and
 // writes every graph to SVG, for scripts and build pipelines.
 #include "OffscreenWindow.h"
+#include "ToolCommandLine.h"
 
 #include <QApplication>
 #include <QLocale>
