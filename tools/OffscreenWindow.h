@@ -9,8 +9,8 @@
 // The main window of the viewer, never put on a screen, for tools that load
 // a table as zerlo does and write what it shows. Messages go to the standard
 // streams: the window's own lines to standard output, errors to standard
-// error as "<tool>: <message>". Create the QApplication with
-// prepareApplication() first.
+// error as "<tool>: <message>". Call prepareApplication() before creating
+// the QApplication, and create this window after it.
 class OffscreenWindow
 {
 public:
