@@ -8,6 +8,7 @@ ZERLO_PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick libxml2-utils locales
   clang libclang-rt-14-dev
   desktop-file-utils shared-mime-info appstream man-db groff-base
+  poppler-utils dpkg-dev
 )
 
 zerlo_as_root() {

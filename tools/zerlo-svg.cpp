@@ -1,19 +1,14 @@
 // zerlo-svg: loads a table as zerlo does, lays the window out off screen and
 // writes every graph to SVG, for scripts and build pipelines.
-#include "TForm1.h"
+#include "OffscreenWindow.h"
+#include "ToolCommandLine.h"
 
 #include <QApplication>
-#include <QMenuBar>
-#include <QTemporaryDir>
+#include <QLocale>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-constexpr int ExitWritten = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
 const char Usage[] =
     "usage: zerlo-svg [-b] [-c] [--aspect RATIO] [--size WIDTHxHEIGHT] FILE OUTPUT.svg\n"
     "\n"
@@ -28,106 +23,50 @@ const char Usage[] =
     "  --size WxH       client size of the window in pixels (default 672x512)\n"
     "  --help           this text\n"
     "\n"
+    "A read that stops at a field that is not a number keeps the rows before it,\n"
+    "as the window does: the graphs are written from them and standard error\n"
+    "names the field's line, as zerlo-svg: FILE:LINE: MESSAGE.\n"
+    "\n"
     "Exit status: 0 written, 1 the file could not be loaded or a file could not be\n"
-    "written, 2 bad usage.\n";
-
-QtMessageHandler previousHandler = nullptr;
-
-// The offscreen platform warns that it cannot pass size hints on; nothing here needs them.
-void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    previousHandler(type, context, message);
-}
-
-int usageError(const char *message)
-{
-    std::fprintf(stderr, "zerlo-svg: %s\n%s", message, Usage);
-    return ExitUsage;
-}
+    "written, 2 bad usage, 3 written from a partly read table.\n";
 }
 
 int main(int argc, char **argv)
 {
-    QStringList loadArguments;
-    QStringList files;
     double aspect = 0.6;
-    QSize clientSize(672, 512);
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--help")) {
-            std::fputs(Usage, stdout);
-            return ExitWritten;
-        } else if (a == QLatin1String("-b") || a == QLatin1String("-c")) {
-            loadArguments << a;
-        } else if (a == QLatin1String("--aspect") || a == QLatin1String("--size")) {
-            if (i + 1 >= argc)
-                return usageError("an option is missing its value");
-            const QString value = QString::fromLocal8Bit(argv[++i]);
-            bool ok = false;
-            if (a == QLatin1String("--aspect")) {
-                aspect = QLocale::c().toDouble(value, &ok);
-                if (!ok || !(aspect >= 0 && aspect <= 2))
-                    return usageError("--aspect takes a number from 0 to 2");
-            } else {
-                const QStringList parts = value.split(QLatin1Char('x'));
-                bool okW = false, okH = false;
-                if (parts.size() == 2)
-                    clientSize = QSize(parts[0].toInt(&okW), parts[1].toInt(&okH));
-                if (!okW || !okH || clientSize.width() < 1 || clientSize.height() < 1)
-                    return usageError("--size takes WIDTHxHEIGHT, e.g. 1024x768");
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError("unknown option");
-        } else {
-            files << a;
-        }
+    ToolCommandLine commandLine;
+    commandLine.parse(argc, argv, {{QStringLiteral("--aspect"), [&aspect](const QString &value) {
+                                        bool ok = false;
+                                        aspect = QLocale::c().toDouble(value, &ok);
+                                        return ok && aspect >= 0 && aspect <= 2
+                                                   ? QString()
+                                                   : QStringLiteral("--aspect takes a number from 0 to 2");
+                                    }}});
+    if (commandLine.help) {
+        std::fputs(Usage, stdout);
+        return ToolExit::Written;
     }
-    if (files.size() != 2)
-        return usageError("give one table and one output name");
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "zerlo-svg: %s\n%s", commandLine.error.toLocal8Bit().constData(), Usage);
+        return ToolExit::Usage;
+    }
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt wants a private runtime directory; a batch run may have none.
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    previousHandler = qInstallMessageHandler(dropOffscreenNoise);
+    OffscreenWindow::prepareApplication();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
-    bool failed = false;
-    TForm1 form;
-    form.setOutputLineWriter([&failed](const QString &line) {
-        const QByteArray bytes = line.toLocal8Bit() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-        failed = true; // both lines the program writes report a failure
-    });
-    form.setErrorShower([&failed](QWidget *, const QString &text) {
-        std::fprintf(stderr, "zerlo-svg: %s\n", text.toLocal8Bit().constData());
-        failed = true;
-    });
-    form.setMessageShower([](QWidget *, const QString &) {});
-    form.setOpenFileChooser([](QWidget *) { return QString(); });
-    form.setSaveFileChooser([&files](QWidget *) { return files[1]; });
+    OffscreenWindow window("zerlo-svg");
+    const OffscreenWindow::Load load =
+        window.load(commandLine.files[0], commandLine.black, commandLine.combine);
+    if (load == OffscreenWindow::Load::Failed)
+        return ToolExit::Failed;
+    window.layOut(commandLine.clientSize);
 
-    form.FormCreate(loadArguments << files[0]);
-    if (failed)
-        return ExitFailed;
-
-    // Lay out at the requested client size without putting anything on a screen,
-    // then paint once so every axis has its ticks.
-    form.setAttribute(Qt::WA_DontShowOnScreen);
-    form.resize(clientSize.width(), clientSize.height() + form.menuBar()->sizeHint().height());
-    form.show();
-    QCoreApplication::processEvents();
-    form.resize(form.size() + clientSize - form.clientArea()->size());
-    QCoreApplication::processEvents();
-    form.clientArea()->grab();
-
+    TForm1 &form = window.form();
+    form.setSaveFileChooser([&commandLine](QWidget *) { return commandLine.files[1]; });
     form.state().OutputAspectRatio = aspect;
     form.runCommand([&form] { form.MenuItemOutputSVGClick(); });
-    return failed ? ExitFailed : ExitWritten;
+    if (window.hasFailed())
+        return ToolExit::Failed;
+    return load == OffscreenWindow::Load::PartlyRead ? ToolExit::PartlyRead : ToolExit::Written;
 }

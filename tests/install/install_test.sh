@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix and checks what a desktop gets:
-# both programs, a launcher entry that validates, an icon, AppStream metadata,
-# the .dat MIME type and two manual pages that format without a warning, and
+# the program and its two batch tools, a launcher entry that validates, an icon, AppStream metadata,
+# the .dat MIME type and three manual pages that format without a warning, and
 # that these files name each other consistently.
 # usage: install_test.sh CMAKE BUILD_DIR PROJECT_VERSION
 set -uo pipefail
@@ -35,10 +35,10 @@ metainfo=$share/metainfo/io.github.zerlo.Zerlo.metainfo.xml
 mime=$share/mime/packages/zerlo.xml
 man1=$share/man/man1
 
-for f in "$prefix/bin/zerlo" "$prefix/bin/zerlo-svg"; do
+for f in "$prefix/bin/zerlo" "$prefix/bin/zerlo-svg" "$prefix/bin/zerlo-render"; do
   [ -f "$f" ] && [ -x "$f" ] || fail "$f is not an installed executable"
 done
-for f in "$desktop" "$icon" "$metainfo" "$mime" "$man1/zerlo.1" "$man1/zerlo-svg.1"; do
+for f in "$desktop" "$icon" "$metainfo" "$mime" "$man1/zerlo.1" "$man1/zerlo-svg.1" "$man1/zerlo-render.1"; do
   [ -f "$f" ] || fail "$f is not installed"
 done
 [ "$failures" -eq 0 ] || exit 1
@@ -86,8 +86,8 @@ for b in $(xp '/component/provides/binary/text()'); do
 done
 [ "$(xp '/component/provides/mediatype/text()' | sort)" = "$desktop_types" ] || fail "the metainfo and the launcher name different types"
 
-# Manual pages: no formatter warning, the project's version, and every zerlo-svg option documented.
-for page in zerlo zerlo-svg; do
+# Manual pages: no formatter warning, the project's version, and every tool option documented.
+for page in zerlo zerlo-svg zerlo-render; do
   file=$man1/$page.1
   if command -v man >/dev/null 2>&1; then
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
@@ -100,16 +100,20 @@ for page in zerlo zerlo-svg; do
 done
 command -v man >/dev/null 2>&1 || command -v groff >/dev/null 2>&1 || fail "neither man nor groff found (man-db, groff-base)"
 
-# The installed batch tool runs from its new place and writes valid SVG.
-help=$("$prefix/bin/zerlo-svg" --help) || fail "installed zerlo-svg --help failed"
-for opt in $(grep -oE '^  --?[a-z]+' <<<"$help"); do
-  grep -qF -- "${opt//-/\\-}" "$man1/zerlo-svg.1" || fail "zerlo-svg.1 does not document $opt"
+# The installed batch tools run from their new place; zerlo-svg writes valid SVG.
+for tool in zerlo-svg zerlo-render; do
+  help=$("$prefix/bin/$tool" --help) || fail "installed $tool --help failed"
+  for opt in $(grep -oE '^  --?[a-z]+' <<<"$help"); do
+    grep -qF -- "${opt//-/\\-}" "$man1/$tool.1" || fail "$tool.1 does not document $opt"
+  done
 done
 out=$(mktemp -d -p "$prefix")
 "$prefix/bin/zerlo-svg" "$ZERLO_TEST_DATA/three_vectors.csv" "$out/t.svg" >/dev/null 2>&1 || fail "installed zerlo-svg failed"
 svgs=("$out"/t-*.svg)
 [ -f "${svgs[0]}" ] || fail "installed zerlo-svg wrote no file"
 for s in "${svgs[@]}"; do [ -f "$s" ] && silent "xmllint $(basename "$s")" xmllint --noout "$s"; done
+"$prefix/bin/zerlo-render" "$ZERLO_TEST_DATA/three_vectors.csv" "$out/t.png" >/dev/null 2>&1 || fail "installed zerlo-render failed"
+[ "$(head -c 8 "$out/t.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "installed zerlo-render wrote no PNG"
 
 if [ "$failures" -ne 0 ]; then
   echo "install test: $failures failures"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The zerlo-svg tool from the outside: the files it writes, what it prints and
-# its exit status for a good table, a missing one, a bad number and bad usage.
+# its exit status for a good table, a missing one, a read that stops at a bad
+# field (the graphs of the rows before it, exit 3) and bad usage.
 # Usage: zerlo_svg_test.sh ZERLO_SVG EXAMPLE_CSV DATA_DIR
 set -uo pipefail
 tool=$(readlink -f "$1")
@@ -60,12 +61,48 @@ expect_rc 1 "missing table"
 [ "$(cat "$work/out")" = "Cannot open file $work/no such.csv" ] || fail "missing table printed: $(cat "$work/out")"
 [ -z "$(ls -A "$work/missing")" ] || fail "missing table wrote files"
 
-# A number that does not convert: the message on standard error, exit 1.
-mkdir "$work/bad"
-run "$data/win_bad_number.csv" "$work/bad/x.svg"
-expect_rc 1 "bad number"
-grep -qF "' 1.5x ' is not a valid floating point value." "$work/err" || fail "bad number: stderr was $(cat "$work/err")"
-[ -z "$(ls -A "$work/bad")" ] || fail "bad number wrote files"
+# A read that stops at a field that is not a number: the graphs of what was
+# read, as the window shows them, one line FILE:LINE: MESSAGE on standard
+# error and nothing else there (no progress line: it is not a terminal), exit 3.
+# Rows: table | output directory | expected "file:points" list | line | message
+partial_cases=(
+  "$data/realdata/xyce_tran-prn-comma.cir.prn|xyce|x-0-TIMEvsIndex.svg:15353 x-1-V(1)vsIndex.svg:15353 x-2-I(V1)vsIndex.svg:15353|15355|'End' is not a valid floating point value."
+  "$data/win_bad_number.csv|number|x-0-Avstime.svg:3 x-1-Bvstime.svg:2 x-2-Cvstime.svg:2|4|' 1.5x ' is not a valid floating point value."
+  "$data/win_bad_header.csv|header|x-0-avstime.svg:none|1|'0c' is not a valid integer value."
+)
+for row in "${partial_cases[@]}"; do
+  IFS='|' read -r table dir files line message <<<"$row"
+  mkdir "$work/$dir"
+  run "$table" "$work/$dir/x.svg"
+  expect_rc 3 "$dir"
+  [ "$(cat "$work/err")" = "zerlo-svg: $table:$line: $message" ] || fail "$dir: stderr was $(cat -A "$work/err")"
+  [ ! -s "$work/out" ] || fail "$dir: standard output was $(cat "$work/out")"
+  expected_names=$(tr ' ' '\n' <<<"$files" | cut -d: -f1 | sort)
+  [ "$(cd "$work/$dir" && ls -1 | sort)" = "$expected_names" ] || fail "$dir wrote: $(ls -1 "$work/$dir")"
+  for entry in $files; do
+    name=${entry%%:*} points=${entry##*:}
+    check_svg "$work/$dir/$name"
+    if [ "$points" = none ]; then
+      ! grep -q '<polyline' "$work/$dir/$name" || fail "$dir/$name: a graph without series has a polyline"
+    else
+      got=$(grep -o 'points="[^"]*"' "$work/$dir/$name" | grep -o ',' | wc -l)
+      [ "$got" -eq "$points" ] || fail "$dir/$name: $got points, expected $points"
+    fi
+  done
+done
+
+# On a terminal the same run may show a progress line on standard error; the
+# message line and the status stay the same.
+if command -v script >/dev/null 2>&1; then
+  mkdir "$work/tty"
+  printf -v cmd '%q ' "$tool" "$data/realdata/xyce_tran-prn-comma.cir.prn" "$work/tty/x.svg"
+  script -qec "$cmd" /dev/null >"$work/tty.log" 2>&1
+  rc=$?
+  expect_rc 3 "on a terminal"
+  tr -d '\r' <"$work/tty.log" | sed 's/\x1b\[K//g' | grep -qF "xyce_tran-prn-comma.cir.prn:15355: 'End' is not" ||
+    fail "on a terminal: $(cat -A "$work/tty.log" | head -c 300)"
+  [ "$(ls -1 "$work/tty" | wc -l)" -eq 3 ] || fail "on a terminal: not three files"
+fi
 
 # Bad usage: exit 2 with the usage text on standard error, nothing on standard output.
 for args in "" "only-one.csv" "a.csv b.svg c.svg" "--aspect 3 a.csv b.svg" "--aspect" "--size 0x5 a.csv b.svg" "--bogus a.csv b.svg"; do

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+// Exit statuses of the batch tools.
+namespace ToolExit {
+constexpr int Written = 0;
+// The table could not be loaded, or an output could not be written.
+constexpr int Failed = 1;
+constexpr int Usage = 2;
+// Written from a table whose read stopped at a field that is not a number.
+constexpr int PartlyRead = 3;
+}
+
+// The command line the batch tools share: -b, -c, --size WIDTHxHEIGHT and
+// --help, options of a tool's own that take a value, and two file names.
+struct ToolCommandLine
+{
+    // Checks and stores an option's value; returns an error text, or an empty one.
+    using ValueOption = std::function<QString(const QString &value)>;
+
+    bool black = false;
+    bool combine = false;
+    bool help = false;
+    QSize clientSize{672, 512};
+    QStringList files;
+    // Set when the command line is not usable.
+    QString error;
+
+    void parse(int argc, char **argv, const std::map<QString, ValueOption> &valueOptions);
+};
