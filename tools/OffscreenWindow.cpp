@@ -34,8 +34,8 @@ void writeLine(std::FILE *stream, const QByteArray &bytes)
 
 OffscreenWindow::OffscreenWindow(const char *toolName) : m_toolName(toolName)
 {
-    m_form.setOutputLineWriter([this](const QString &line) {
-        writeLine(stdout, line.toLocal8Bit());
+    m_form.setOutputLineWriter([this](const QByteArray &line) {
+        writeLine(stdout, line);
         m_failed = true; // every line the window writes reports a failure
     });
     m_form.setErrorShower([this](QWidget *, const QString &text) {
@@ -87,13 +87,13 @@ TableData OffscreenWindow::readTable(const QString &fileName) const
 OffscreenWindow::Load OffscreenWindow::load(const QString &fileName, bool black, bool combine)
 {
     // The start-up of zerlo without a file; the options then act as on its command line.
-    m_form.FormCreate({});
+    m_form.FormCreate(QStringList());
     m_form.state().BlackAtStart = black;
     m_form.state().CombineVectors = combine;
 
     // The tool reads the table itself, as zerlo's command-line load does, to
     // show its progress here and to know the line of a bad field.
-    const QByteArray cannotOpen = "Cannot open file " + fileName.toLocal8Bit();
+    const QByteArray cannotOpen = "Cannot open file " + QFile::encodeName(fileName);
     const TableData data = readTable(fileName);
     if (data.status == TableData::Status::OpenFailed) {
         writeLine(stdout, cannotOpen);

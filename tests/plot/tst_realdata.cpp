@@ -126,20 +126,29 @@ private slots:
         const Outcome expected = expectedOutcomes().value(file, Outcome{-1, -1, QString()});
         QTemporaryDir out;
         QProcess tool;
-        tool.start(QStringLiteral(ZERLO_SVG_TOOL),
-                   {QDir(realDataDir()).filePath(file), out.filePath(QStringLiteral("run.svg"))});
+        // A short relative name: long titles stay under the file-name limit
+        // wherever the temporary directory is.
+        tool.setWorkingDirectory(out.path());
+        tool.start(QStringLiteral(ZERLO_SVG_TOOL), {QDir(realDataDir()).filePath(file), QStringLiteral("r.svg")});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         const QStringList written = QDir(out.path()).entryList(QDir::Files);
         const QString err = QString::fromUtf8(tool.readAllStandardError());
         const int panels = expected.vectors > 10 ? 1 : expected.vectors;
-        if (expected.message.isEmpty()) {
+        // The only title made of the whole 862 KB header line gives a file
+        // name past the export's 259-character limit.
+        if (file == QLatin1String("xyce_bug_507.cir.prn")) {
+            QCOMPARE(err, QStringLiteral("zerlo-svg: Invalid filename.\n"));
+            QCOMPARE(tool.exitCode(), 1);
+            QCOMPARE(written, QStringList());
+        } else if (expected.message.isEmpty()) {
             QCOMPARE(err, QString());
             QCOMPARE(tool.exitCode(), 0);
             QCOMPARE(int(written.size()), panels);
         } else {
             QVERIFY2(err.contains(expected.message), qPrintable(err));
-            QVERIFY2(tool.exitCode() == 1 || tool.exitCode() == 3, qPrintable(err));
+            QCOMPARE(tool.exitCode(), 3);
+            QCOMPARE(int(written.size()), panels);
         }
     }
 
