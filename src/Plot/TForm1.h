@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -123,6 +124,8 @@ public:
 
     // SVG output.
     void WriteChartSvg(int index, const QString &directory, const QString &baseName);
+    // The SVG file's text for panel `index`, as WriteChartSvg writes it.
+    std::string chartSvgText(int index) const;
 
     // File|Load after its dialog: also what dropping a file on the window does.
     void loadChosenFile(const QString &fileName);

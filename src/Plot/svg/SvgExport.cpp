@@ -21,17 +21,11 @@ namespace {
 constexpr qsizetype MaxFileNameLength = 259;
 }
 
-void TForm1::WriteChartSvg(int index, const QString &directory, const QString &baseName)
+std::string TForm1::chartSvgText(int index) const
 {
-    ChartPanel *panel = m_state.Charts[index];
-    const QString title = panel->Title().Text().value(0);
-    const QString fileName = QStringView(
-        svgFileName(directory.toStdU16String(), baseName.toStdU16String(), index, title.toStdU16String())).toString();
-    if (fileName.size() > MaxFileNameLength)
-        throw std::runtime_error("Invalid filename");
-
+    const ChartPanel *panel = m_state.Charts[index];
     SvgChartInput input;
-    input.title = title.toStdU16String();
+    input.title = panel->Title().Text().value(0).toStdU16String();
     input.xMinimum = panel->BottomAxis().Minimum();
     input.xMaximum = panel->BottomAxis().Maximum();
     input.yMinimum = panel->LeftAxis().Minimum();
@@ -43,9 +37,21 @@ void TForm1::WriteChartSvg(int index, const QString &directory, const QString &b
         input.series.push_back({series->xValues().data(), series->yValues().data(), series->count()});
     }
     input.aspectRatio = m_state.OutputAspectRatio;
-
     std::string text;
     writeSvgChart(text, input);
+    return text;
+}
+
+void TForm1::WriteChartSvg(int index, const QString &directory, const QString &baseName)
+{
+    ChartPanel *panel = m_state.Charts[index];
+    const QString title = panel->Title().Text().value(0);
+    const QString fileName = QStringView(
+        svgFileName(directory.toStdU16String(), baseName.toStdU16String(), index, title.toStdU16String())).toString();
+    if (fileName.size() > MaxFileNameLength)
+        throw std::runtime_error("Invalid filename");
+
+    const std::string text = chartSvgText(index);
     const FileWriteResult result = replaceFile(QFile::encodeName(fileName).toStdString(), text);
     switch (result.status) {
     case FileWriteResult::Status::Written:
