@@ -401,19 +401,25 @@ void tst_ChartPanel::noSeriesEventsWhileDraggingOrPanning()
 void tst_ChartPanel::noSeriesEventsOverTheLegend()
 {
     Fixture f;
+    const QRect withoutLegend = f.panel.plotRect();
     f.series->setShowInLegend(true);
     f.series->setLegendTitle(QStringLiteral("a rather long vector name"));
-    // A level trace through the legend's rows.
+    // The legend sits right of the plot, which gives up that room: it covers no trace.
     const QRect legend = f.panel.legendRect();
+    const QRect plot = f.panel.plotRect();
     QVERIFY(legend.isValid());
+    QVERIFY(legend.left() > plot.right() + 1);
+    QVERIFY(legend.right() < f.panel.width());
+    QCOMPARE(plot.left(), withoutLegend.left());
+    QVERIFY(plot.right() < withoutLegend.right() - legend.width());
+
+    // A level trace at the height of the legend's rows.
     const double yAtLegend = f.panel.LeftAxis().scaleMap().toValue(legend.center().y());
     auto *level = makeSeries({0, 100}, {yAtLegend, yAtLegend});
     level->setShowInLegend(false);
     f.panel.AddSeries(level);
     const QPoint inLegend(legend.center().x(), int(f.panel.LeftAxis().scaleMap().snap(yAtLegend)));
-    QVERIFY(legend.contains(inLegend));
-    QVERIFY(level->GetCursorValueIndex(inLegend) >= 0);
-
+    QVERIFY(f.panel.legendRect().contains(inLegend));
     QSignalSpy moved(&f.panel, &ChartPanel::mouseMoved);
     QSignalSpy entered(level, &LineSeries::mouseEntered);
     hover(&f.panel, inLegend);
