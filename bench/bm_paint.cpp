@@ -76,9 +76,9 @@ void BM_PaintBackForth(benchmark::State &state)
 
 // A combined panel of tens of thousands of short traces, all listed in the
 // legend, under a title of a megabyte (one header field of a real file held
-// that much): a layout and a repaint per iteration. Only the legend rows that
+// that much): a layout alone, or a layout and a repaint, per iteration. Only the legend rows that
 // fit and a screenful of the title are measured and drawn.
-void BM_LayoutPaintHugeLegend(benchmark::State &state)
+void hugeLegendBench(benchmark::State &state, bool paint)
 {
     benchApp();
     const auto count = int(state.range(0));
@@ -99,14 +99,28 @@ void BM_LayoutPaintHugeLegend(benchmark::State &state)
     panel.render(&image);
     for (auto _ : state) {
         panel.invalidateLayout();
-        panel.render(&image);
+        if (paint)
+            panel.render(&image);
+        else
+            panel.ensureLayout();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["series"] = double(count);
 }
 
+void BM_LayoutHugeLegend(benchmark::State &state)
+{
+    hugeLegendBench(state, false);
 }
 
+void BM_LayoutPaintHugeLegend(benchmark::State &state)
+{
+    hugeLegendBench(state, true);
+}
+
+}
+
+BENCHMARK(BM_LayoutHugeLegend)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutPaintHugeLegend)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMonotonic)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMonotonicRatio2)->Name("BM_PaintMonotonic/dpr:2")->Arg(10'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
