@@ -200,7 +200,8 @@ void ChartPanel::invalidateLayout()
 
 void ChartPanel::ensureLayout()
 {
-    if (m_layoutDirty)
+    // A hidden panel gets no resize event until it is shown: its size is checked too.
+    if (m_layoutDirty || m_layoutSize != size())
         layoutNow();
 }
 
@@ -222,8 +223,9 @@ void ChartPanel::resizeEvent(QResizeEvent *)
 
 void ChartPanel::layoutTicks(ChartAxis &axis, int length)
 {
-    const double min = axis.Minimum();
-    const double max = axis.Maximum();
+    // The range the map was just made for: the automatic range walks every series.
+    const double min = axis.m_map.s1();
+    const double max = axis.m_map.s2();
     const QFontMetrics fm(axis.labelsFont());
     const bool horizontal = axis.isHorizontal();
     // Up the axis a label takes the height of its ink (digits, "E", "-"):
@@ -259,6 +261,7 @@ void ChartPanel::layoutTicks(ChartAxis &axis, int length)
 void ChartPanel::layoutNow()
 {
     m_layoutDirty = false;
+    m_layoutSize = size();
     const int w = width();
     const int h = height();
     const int marginLeft = qRound(w * 0.01);
@@ -328,19 +331,16 @@ void ChartPanel::layoutNow()
     m_leftLabelsRight = x - 1;
     x += Gap + TickLength + 1;
     const int plotLeft = x;
-    int legendWidth = layoutLegend(plotTop, plotBottom, area.width());
-    if (legendWidth > 0 && area.right() - plotLeft < 2 * (legendWidth + LegendInset + 1)) {
-        // No room beside a plot at least as wide as the legend: the plot comes first.
-        m_legendItems.clear();
-        m_legend = QRect();
-        m_legendHidden = 0;
-        legendWidth = 0;
-    }
-    const int plotRight = std::max(plotLeft, area.right() - 1 - (legendWidth > 0 ? legendWidth + LegendInset + 1 : 0));
+    const int legendWidth = layoutLegend(plotTop, plotBottom, area.width());
+    // Beside the plot when the plot keeps at least the legend's width; in a
+    // panel too small for both, over the plot's top right corner.
+    const bool legendBeside = legendWidth > 0 && area.right() - plotLeft >= 2 * (legendWidth + LegendInset + 1);
+    const int plotRight = std::max(plotLeft, area.right() - 1 - (legendBeside ? legendWidth + LegendInset + 1 : 0));
     const int plotWidth = plotRight - plotLeft + 1;
     if (legendWidth > 0) {
-        // Right of the frame, top aligned with the plot.
-        const QPoint shift(plotRight + 2 + LegendInset - m_legend.left(), plotTop - m_legend.top());
+        const QPoint shift(legendBeside ? plotRight + 2 + LegendInset - m_legend.left()
+                                        : plotRight - LegendInset - legendWidth + 1 - m_legend.left(),
+                           plotTop + (legendBeside ? 0 : LegendInset) - m_legend.top());
         m_legend.translate(shift);
         for (LegendItem &item : m_legendItems) {
             item.swatch.translate(shift);
@@ -379,8 +379,8 @@ int ChartPanel::layoutLegend(int plotTop, int plotBottom, int areaWidth)
         entries += s->ShowInLegend() ? 1 : 0;
     const QFontMetrics fm(font());
     const int row = std::max(1, fm.height());
-    const int rowsRoom = (plotBottom - plotTop + 1 - 2 * LegendPadding) / row;
-    if (entries == 0 || rowsRoom < 1)
+    const int rowsRoom = std::max(1, (plotBottom - plotTop + 1 - 2 * LegendPadding) / row);
+    if (entries == 0)
         return 0;
     const int shownRows = entries <= rowsRoom ? entries : rowsRoom - 1;
     m_legendHidden = entries - shownRows;

@@ -178,6 +178,7 @@ private:
     bool m_layoutDirty = true;
     bool m_layoutPosted = false;
     bool m_painted = false;
+    QSize m_layoutSize;
     QRect m_plot;
     QRect m_titleRect;
     QRect m_leftTitleRect;
