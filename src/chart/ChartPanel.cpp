@@ -24,8 +24,10 @@ constexpr int Gap = 2;
 // step of the 1-2-5 ladder would crowd the plot with grid lines.
 constexpr double VerticalTickSpacing = 40;
 constexpr double HorizontalTickSpacing = 70;
-// Least free room between two neighbouring labels, in pixels.
-constexpr double VerticalLabelClearance = 2;
+// Least free room between two neighbouring labels, in pixels. Up the axis it
+// is between the labels' ink, so one free pixel row reads clearly, and the
+// smallest tiled panels keep room for two labels.
+constexpr double VerticalLabelClearance = 1;
 constexpr double HorizontalLabelClearance = 8;
 constexpr int LegendPadding = 4;
 constexpr int LegendSwatchWidth = 16;
