@@ -361,7 +361,8 @@ void ChartPanel::layoutNow()
     m_bottomTitleShown.clear();
     if (bottomTitleHeight > 0) {
         m_bottomTitleRect = QRect(plotLeft, area.bottom() - bottomTitleHeight + 1, plotWidth, bottomTitleHeight);
-        m_bottomTitleShown = elideTo(QFontMetrics(m_bottomAxis.Title().font()), m_bottomAxis.Title().Caption(), plotWidth);
+        m_bottomTitleShown =
+            elideTo(QFontMetrics(m_bottomAxis.Title().font()), m_bottomAxis.Title().Caption(), plotWidth);
     }
 }
 
@@ -458,9 +459,9 @@ void ChartPanel::paintEvent(QPaintEvent *)
 
     paintAxes(painter);
 
-    // The traces in device pixels, over the frame: each device pixel column keeps its own
-    // detail, and a 1-pixel trace stays one device pixel wide on a high-DPI
-    // screen. They are drawn in device coordinates (ScaleMap::toDevice)
+    // The traces in device pixels, over the frame: each device pixel column
+    // keeps its own detail, and a 1-pixel trace stays one device pixel wide on
+    // a high-DPI screen. They are drawn in device coordinates (ScaleMap::toDevice)
     // through a 1/ratio scale that the painter's own ratio undoes.
     painter.save();
     const qreal ratio = drawingRatio(painter);
@@ -469,7 +470,8 @@ void ChartPanel::paintEvent(QPaintEvent *)
         painter.scale(1.0 / ratio, 1.0 / ratio);
     // The clip takes in the frame lines, so a trace along the edge of its range
     // (a level at the maximum, a wide hovered pen) is drawn over them.
-    const PlotBox frame = devicePlotBox({m_plot.left() - 1, m_plot.top() - 1, m_plot.right() + 1, m_plot.bottom() + 1}, ratio);
+    const PlotBox frame =
+        devicePlotBox({m_plot.left() - 1, m_plot.top() - 1, m_plot.right() + 1, m_plot.bottom() + 1}, ratio);
     painter.setClipRect(QRect(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom)));
     const ScaleMap xMap = m_bottomAxis.m_map.toDevice(ratio);
     const ScaleMap yMap = m_leftAxis.m_map.toDevice(ratio);

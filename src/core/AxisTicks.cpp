@@ -130,6 +130,10 @@ public:
         return c;
     }
 
+    // Why three passes: the preferred spacing keeps grid lines from crowding
+    // a large plot, but on a short axis, or with wide labels, the first rung
+    // that keeps it may hold a single multiple (or none) inside the range,
+    // while a finer rung still has room for two readable labels.
     std::vector<AxisTick> choose() const
     {
         const double span = std::min(m_halfSpan * 2, std::numeric_limits<double>::max());
@@ -166,9 +170,10 @@ public:
         if (c.ticks.empty())
             return {};
         const double middle = m_min / 2 + m_max / 2;
-        const auto nearest = std::min_element(c.ticks.begin(), c.ticks.end(), [middle](const AxisTick &a, const AxisTick &b) {
-            return std::abs(a.value - middle) < std::abs(b.value - middle);
-        });
+        const auto nearest =
+            std::min_element(c.ticks.begin(), c.ticks.end(), [middle](const AxisTick &a, const AxisTick &b) {
+                return std::abs(a.value - middle) < std::abs(b.value - middle);
+            });
         return {*nearest};
     }
 
