@@ -123,6 +123,7 @@ private slots:
     void panelsWithoutRoomStillPaint();
     void axesKeepTwoDistinctLabels_data();
     void axesKeepTwoDistinctLabels();
+    void zoomTooDeepForTheFormatShowsOneLabel();
     void tracesAreDrawnOverTheFrame();
     void titlesKeepClearOfTheReservedCorner();
     void hugeTitlesAndLegendsAreCut();
@@ -650,6 +651,20 @@ void tst_ChartPanel::axesKeepTwoDistinctLabels()
         for (double v : axis->tickValues())
             QVERIFY(v >= axis->Minimum() && v <= axis->Maximum());
     }
+}
+
+void tst_ChartPanel::zoomTooDeepForTheFormatShowsOneLabel()
+{
+    // Three digits cannot tell any two values of the range apart: one tick, not a row of equal labels.
+    Fixture f;
+    f.panel.LeftAxis().setMinMax(5.98e-5, 5.98e-5 + 1e-10);
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    QCOMPARE(f.panel.LeftAxis().tickLabels(), QStringList{QStringLiteral("5.98E-5")});
+    // Zoomed out again, the axis is back to several ticks.
+    f.panel.UndoZoom();
+    f.panel.render(&image);
+    QVERIFY(f.panel.LeftAxis().tickLabels().size() >= 3);
 }
 
 void tst_ChartPanel::tracesAreDrawnOverTheFrame()
