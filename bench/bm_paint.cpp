@@ -74,8 +74,54 @@ void BM_PaintBackForth(benchmark::State &state)
     paintBench(state, true, 1.0);
 }
 
+// A combined panel of tens of thousands of short traces, all listed in the
+// legend, under a title of a megabyte (one header field of a real file held
+// that much): a layout alone, or a layout and a repaint, per iteration. Only the legend rows that
+// fit and a screenful of the title are measured and drawn.
+void hugeLegendBench(benchmark::State &state, bool paint)
+{
+    benchApp();
+    const auto count = int(state.range(0));
+    auto x = std::make_shared<const Column>(Column{0.0, 1.0});
+    ChartPanel panel;
+    panel.resize(671, 510);
+    panel.Title().addLine(QString(1 << 20, QLatin1Char('T')) + QStringLiteral(" vs time"));
+    panel.LeftAxis().Title().setCaption(QString(1 << 20, QLatin1Char('V')));
+    panel.BottomAxis().Title().setCaption(QStringLiteral("time"));
+    for (int i = 0; i < count; ++i) {
+        auto *series = new LineSeries;
+        series->setData(x, std::make_shared<const Column>(Column{double(i), double(i + 1)}), 2);
+        series->setLegendTitle(QStringLiteral("V(n%1)").arg(i));
+        series->setShowInLegend(true);
+        panel.AddSeries(series);
+    }
+    QImage image(panel.size(), QImage::Format_RGB32);
+    panel.render(&image);
+    for (auto _ : state) {
+        panel.invalidateLayout();
+        if (paint)
+            panel.render(&image);
+        else
+            panel.ensureLayout();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["series"] = double(count);
 }
 
+void BM_LayoutHugeLegend(benchmark::State &state)
+{
+    hugeLegendBench(state, false);
+}
+
+void BM_LayoutPaintHugeLegend(benchmark::State &state)
+{
+    hugeLegendBench(state, true);
+}
+
+}
+
+BENCHMARK(BM_LayoutHugeLegend)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutPaintHugeLegend)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMonotonic)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMonotonicRatio2)->Name("BM_PaintMonotonic/dpr:2")->Arg(10'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBackForth)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);

@@ -107,6 +107,12 @@ void ChartAxis::setAxisColor(const QColor &color)
     m_panel->update();
 }
 
+void ChartAxis::setTickColor(const QColor &color)
+{
+    m_tickColor = color;
+    m_panel->update();
+}
+
 void ChartAxis::setMinorGridColor(const QColor &color)
 {
     m_minorGridColor = color;

@@ -60,6 +60,10 @@ public:
     // Colour of the axis line.
     QColor axisColor() const { return m_axisColor; }
     void setAxisColor(const QColor &color);
+    // Colour of the tick marks: a neutral grey by default, readable on both a
+    // white and a black panel, so the colour schemes leave it alone.
+    QColor tickColor() const { return m_tickColor; }
+    void setTickColor(const QColor &color);
     // Colour of the minor grid (stored; the minor grid is hidden).
     QColor minorGridColor() const { return m_minorGridColor; }
     void setMinorGridColor(const QColor &color);
@@ -90,6 +94,7 @@ private:
     double m_manualMin = 0.0;
     double m_manualMax = 1.0;
     QColor m_axisColor = Qt::black;
+    QColor m_tickColor = QColor(0x80, 0x80, 0x80);
     QColor m_minorGridColor = Qt::gray;
     QColor m_gridColor = QColor(0xc0, 0xc0, 0xc0);
     QColor m_labelsFontColor = Qt::black;

@@ -1,8 +1,8 @@
 #include "ChartPanel.h"
 
+#include "AxisTicks.h"
 #include "AxisValueFormat.h"
 #include "LineSeries.h"
-#include "NiceTicks.h"
 #include "TraceHitTest.h"
 
 #include <QCoreApplication>
@@ -20,14 +20,42 @@ namespace {
 
 constexpr int TickLength = 4;
 constexpr int Gap = 2;
-// Least room per tick label along an axis, in pixels.
-constexpr int VerticalTickSpacing = 50;
-constexpr int HorizontalTickSpacing = 80;
-// Least free room between two neighbouring labels of a horizontal axis.
-constexpr int LabelClearance = 8;
+// Preferred least distance between ticks along an axis, in pixels: a finer
+// step of the 1-2-5 ladder would crowd the plot with grid lines.
+constexpr double VerticalTickSpacing = 40;
+constexpr double HorizontalTickSpacing = 70;
+// Least free room between two neighbouring labels, in pixels. Up the axis it
+// is between the labels' ink, so one free pixel row reads clearly, and the
+// smallest tiled panels keep room for two labels.
+constexpr double VerticalLabelClearance = 1;
+constexpr double HorizontalLabelClearance = 8;
 constexpr int LegendPadding = 4;
 constexpr int LegendSwatchWidth = 16;
 constexpr int LegendInset = 4;
+// The legend takes at most this share of the panel's width.
+constexpr int LegendWidthShare = 3;
+
+// The text elided to `width` pixels. Only a prefix is laid out: no character
+// is narrower than a pixel, so a megabyte of title costs what a screenful does.
+QString elideTo(const QFontMetrics &fm, const QString &text, int width)
+{
+    if (width <= 0)
+        return QString();
+    const qsizetype keep = qsizetype(width) + 2;
+    if (text.size() <= keep)
+        return fm.elidedText(text, Qt::ElideRight, width);
+    const QString prefix = text.left(keep);
+    const QString elided = fm.elidedText(prefix, Qt::ElideRight, width);
+    // Zero-width characters can make the prefix fit: it still needs its mark.
+    return elided == prefix ? fm.elidedText(prefix.chopped(1) + QChar(0x2026), Qt::ElideRight, width) : elided;
+}
+
+// The width the text would take, measured no further than `limit` pixels.
+int widthUpTo(const QFontMetrics &fm, const QString &text, int limit)
+{
+    const qsizetype keep = qsizetype(std::max(0, limit)) + 2;
+    return std::min(limit, fm.horizontalAdvance(text.size() <= keep ? text : text.left(keep)));
+}
 
 // The device pixel ratio a painter draws at, when it maps panel pixels to
 // device pixels by a plain enlarging scale (a high-DPI screen or image): the
@@ -91,6 +119,14 @@ void ChartPanel::setColor(const QColor &color)
 {
     m_color = color;
     update();
+}
+
+void ChartPanel::setReservedCorner(QSize size)
+{
+    if (size == m_reservedCorner)
+        return;
+    m_reservedCorner = size;
+    invalidateLayout();
 }
 
 void ChartPanel::setLegendVisible(bool visible)
@@ -166,7 +202,8 @@ void ChartPanel::invalidateLayout()
 
 void ChartPanel::ensureLayout()
 {
-    if (m_layoutDirty)
+    // A hidden panel gets no resize event until it is shown: its size is checked too.
+    if (m_layoutDirty || m_layoutSize != size())
         layoutNow();
 }
 
@@ -207,33 +244,33 @@ void ChartPanel::resizeEvent(QResizeEvent *)
     layoutNow();
 }
 
-void ChartPanel::layoutTicks(ChartAxis &axis, int length, int spacing)
+void ChartPanel::layoutTicks(ChartAxis &axis, int length)
 {
-    const double min = axis.Minimum();
-    const double max = axis.Maximum();
+    // The range the map was just made for: the automatic range walks every series.
+    const double min = axis.m_map.s1();
+    const double max = axis.m_map.s2();
     const QFontMetrics fm(axis.labelsFont());
-    // At least two intervals, so a small panel still shows a tick or two.
-    int intervals = std::max(2, length / spacing);
-    std::vector<double> values;
+    const bool horizontal = axis.isHorizontal();
+    // Up the axis a label takes the height of its ink (digits, "E", "-"):
+    // neighbouring text boxes may overlap where no glyph reaches.
+    const double inkHeight = fm.tightBoundingRect(QStringLiteral("0123456789E-")).height();
+    const AxisTickRoom room{double(std::max(0, length - 1)),
+                            horizontal ? HorizontalTickSpacing : VerticalTickSpacing,
+                            horizontal ? HorizontalLabelClearance : VerticalLabelClearance};
+    // Judged on the labels as the window's axis-label rule writes them.
+    const std::vector<AxisTick> chosen = chooseAxisTicks(
+        min, max, room, [min, max](double v) { return axisTickLabel(v, min, max); },
+        [&fm, horizontal, inkHeight](const std::string &label) {
+            return horizontal ? double(fm.horizontalAdvance(QLatin1String(label.data(), qsizetype(label.size()))))
+                              : inkHeight;
+        });
     std::vector<ChartAxis::Tick> ticks;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        values = niceTicks(min, max, intervals);
-        ticks.clear();
-        for (double v : values)
-            ticks.push_back({v, QString::fromStdString(formatAxisValue(v)), int(axis.m_map.snap(v))});
-        if (intervals == 1)
-            break;
-        // Fewer ticks until neighbouring labels keep clear of each other.
-        bool crowded = false;
-        for (std::size_t i = 1; i < ticks.size() && !crowded; ++i) {
-            const int need = axis.isHorizontal()
-                ? (fm.horizontalAdvance(ticks[i - 1].label) + fm.horizontalAdvance(ticks[i].label)) / 2 + LabelClearance
-                : fm.height() + Gap;
-            crowded = std::abs(ticks[i].pixel - ticks[i - 1].pixel) < need;
-        }
-        if (!crowded)
-            break;
-        intervals = std::max(1, std::min(intervals - 1, intervals * 2 / 3));
+    std::vector<double> values;
+    ticks.reserve(chosen.size());
+    values.reserve(chosen.size());
+    for (const AxisTick &t : chosen) {
+        ticks.push_back({t.value, QString::fromStdString(formatAxisValue(t.value)), int(axis.m_map.snap(t.value))});
+        values.push_back(t.value);
     }
     // The hook sees each label of the ticks that are kept, once.
     if (OnGetAxisLabel) {
@@ -247,6 +284,7 @@ void ChartPanel::layoutTicks(ChartAxis &axis, int length, int spacing)
 void ChartPanel::layoutNow()
 {
     m_layoutDirty = false;
+    m_layoutSize = size();
     const int w = width();
     const int h = height();
     const int marginLeft = qRound(w * 0.01);
@@ -255,13 +293,27 @@ void ChartPanel::layoutNow()
     const int marginBottom = qRound(h * 0.01);
     const QRect area(marginLeft, marginTop, std::max(1, w - marginLeft - marginRight),
                      std::max(1, h - marginTop - marginBottom));
+    // The room the reserved corner takes from the left of the area.
+    const int cornerRight = m_reservedCorner.isEmpty() ? area.left() : m_reservedCorner.width() + Gap;
 
     int top = area.top();
     m_titleRect = QRect();
+    m_titleShown.clear();
     if (m_title.Visible() && m_title.lineCount() > 0) {
         const QFontMetrics fm(m_title.font());
-        const int titleHeight = fm.height() * m_title.lineCount();
-        m_titleRect = QRect(area.left(), top, area.width(), titleHeight);
+        // At most a third of the panel for the title, one line at least; centred
+        // between the corner and its mirror on the right.
+        const int lines = std::clamp(area.height() / 3 / std::max(1, fm.height()), 1, m_title.lineCount());
+        const int inset = std::max(0, cornerRight - area.left());
+        const int titleWidth = std::max(0, area.width() - 2 * inset);
+        QStringList shown;
+        // Only the head of a line can show (no character is narrower than a
+        // pixel), so a huge title is never joined or measured whole.
+        for (int i = 0; i < lines; ++i)
+            shown << elideTo(fm, m_title.lineHead(i, qsizetype(titleWidth) + 3), titleWidth);
+        m_titleShown = shown.join(QLatin1Char('\n'));
+        const int titleHeight = fm.height() * lines;
+        m_titleRect = QRect(area.left() + inset, top, std::max(1, titleWidth), titleHeight);
         top += titleHeight + Gap;
     }
 
@@ -281,62 +333,109 @@ void ChartPanel::layoutNow()
     const int plotHeight = plotBottom - plotTop + 1;
 
     m_leftAxis.m_map = ScaleMap(m_leftAxis.Minimum(), m_leftAxis.Maximum(), plotBottom, plotTop);
-    layoutTicks(m_leftAxis, plotHeight, VerticalTickSpacing);
+    layoutTicks(m_leftAxis, plotHeight);
     int labelsWidth = 0;
     for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks)
-        labelsWidth = std::max(labelsWidth, leftLabels.horizontalAdvance(tick.label));
+        labelsWidth = std::max(labelsWidth, widthUpTo(leftLabels, tick.label, area.width() / 3));
 
     int x = area.left();
     m_leftTitleRect = QRect();
+    m_leftTitleShown.clear();
     if (m_leftAxis.Title().Visible() && !m_leftAxis.Title().Caption().isEmpty()) {
-        const int titleWidth = QFontMetrics(m_leftAxis.Title().font()).height();
-        m_leftTitleRect = QRect(x, plotTop, titleWidth, plotHeight);
+        const QFontMetrics fm(m_leftAxis.Title().font());
+        const int titleWidth = fm.height();
+        // Below the reserved corner when it reaches over the title's column.
+        const int titleTop = x < cornerRight ? std::max(plotTop, m_reservedCorner.height() + Gap) : plotTop;
+        if (plotBottom - titleTop + 1 > 0) {
+            m_leftTitleRect = QRect(x, titleTop, titleWidth, plotBottom - titleTop + 1);
+            m_leftTitleShown = elideTo(fm, m_leftAxis.Title().Caption(), m_leftTitleRect.height());
+        }
         x += titleWidth + Gap;
     }
     x += labelsWidth;
     m_leftLabelsRight = x - 1;
     x += Gap + TickLength + 1;
     const int plotLeft = x;
-    const int plotRight = std::max(plotLeft, area.right() - 1);
+    const int legendWidth = layoutLegend(plotTop, plotBottom, area.width());
+    // Beside the plot when the plot keeps at least the legend's width; in a
+    // panel too small for both, over the plot's top right corner.
+    const bool legendBeside = legendWidth > 0 && area.right() - plotLeft >= 2 * (legendWidth + LegendInset + 1);
+    const int plotRight = std::max(plotLeft, area.right() - 1 - (legendBeside ? legendWidth + LegendInset + 1 : 0));
     const int plotWidth = plotRight - plotLeft + 1;
+    if (legendWidth > 0) {
+        const QPoint shift(legendBeside ? plotRight + 2 + LegendInset - m_legend.left()
+                                        : plotRight - LegendInset - legendWidth + 1 - m_legend.left(),
+                           plotTop + (legendBeside ? 0 : LegendInset) - m_legend.top());
+        m_legend.translate(shift);
+        for (LegendItem &item : m_legendItems) {
+            item.swatch.translate(shift);
+            item.textPos += shift;
+        }
+        m_legendMorePos += shift;
+    }
 
     m_bottomAxis.m_map = ScaleMap(m_bottomAxis.Minimum(), m_bottomAxis.Maximum(), plotLeft, plotRight);
-    layoutTicks(m_bottomAxis, plotWidth, HorizontalTickSpacing);
+    layoutTicks(m_bottomAxis, plotWidth);
     m_rightAxis.m_map = m_leftAxis.m_map;
     m_topAxis.m_map = m_bottomAxis.m_map;
 
     m_plot = QRect(QPoint(plotLeft, plotTop), QPoint(plotRight, plotBottom));
-    m_bottomTitleRect = bottomTitleHeight > 0
-        ? QRect(plotLeft, area.bottom() - bottomTitleHeight + 1, plotWidth, bottomTitleHeight)
-        : QRect();
+    m_bottomTitleRect = QRect();
+    m_bottomTitleShown.clear();
+    if (bottomTitleHeight > 0) {
+        m_bottomTitleRect = QRect(plotLeft, area.bottom() - bottomTitleHeight + 1, plotWidth, bottomTitleHeight);
+        m_bottomTitleShown =
+            elideTo(QFontMetrics(m_bottomAxis.Title().font()), m_bottomAxis.Title().Caption(), plotWidth);
+    }
+}
 
-    // Legend: one row per listed series, at the top right inside the plot.
+int ChartPanel::layoutLegend(int plotTop, int plotBottom, int areaWidth)
+{
+    // Laid out at (0, plotTop); layoutNow moves it right of the plot. Only the
+    // rows that fit are measured and elided: a legend of fifty thousand
+    // entries costs what a screenful does.
     m_legendItems.clear();
     m_legend = QRect();
-    if (m_legendVisible) {
-        const QFontMetrics fm(font());
-        int textWidth = 0;
-        for (LineSeries *s : m_series) {
-            if (s->ShowInLegend()) {
-                m_legendItems.push_back({s, QRect(), QPoint()});
-                textWidth = std::max(textWidth, fm.horizontalAdvance(s->LegendTitle()));
-            }
-        }
-        if (!m_legendItems.empty()) {
-            const int row = fm.height();
-            const int legendWidth = 2 * LegendPadding + LegendSwatchWidth + Gap * 2 + textWidth;
-            const int legendHeight = 2 * LegendPadding + row * int(m_legendItems.size());
-            m_legend = QRect(plotRight - LegendInset - legendWidth + 1, plotTop + LegendInset, legendWidth,
-                             legendHeight);
-            for (std::size_t i = 0; i < m_legendItems.size(); ++i) {
-                const int rowTop = m_legend.top() + LegendPadding + int(i) * row;
-                m_legendItems[i].swatch = QRect(m_legend.left() + LegendPadding, rowTop + row / 2 - 1,
-                                                LegendSwatchWidth, 3);
-                m_legendItems[i].textPos = QPoint(m_legend.left() + LegendPadding + LegendSwatchWidth + Gap * 2,
-                                                  rowTop + fm.ascent());
-            }
+    m_legendHidden = 0;
+    m_legendMorePos = QPoint();
+    if (!m_legendVisible)
+        return 0;
+    int entries = 0;
+    for (const LineSeries *s : m_series)
+        entries += s->ShowInLegend() ? 1 : 0;
+    const QFontMetrics fm(font());
+    const int row = std::max(1, fm.height());
+    const int rowsRoom = std::max(1, (plotBottom - plotTop + 1 - 2 * LegendPadding) / row);
+    if (entries == 0)
+        return 0;
+    const int shownRows = entries <= rowsRoom ? entries : rowsRoom - 1;
+    m_legendHidden = entries - shownRows;
+    const QString more = m_legendHidden > 0 ? QStringLiteral("+%1 more").arg(m_legendHidden) : QString();
+    const int fixedWidth = 2 * LegendPadding + LegendSwatchWidth + Gap * 2;
+    const int maxTextWidth = std::max(0, areaWidth / LegendWidthShare - fixedWidth);
+    int textWidth = more.isEmpty() ? 0 : widthUpTo(fm, more, maxTextWidth);
+    for (LineSeries *s : m_series) {
+        if (int(m_legendItems.size()) == shownRows)
+            break;
+        if (s->ShowInLegend()) {
+            m_legendItems.push_back({s, QRect(), QPoint(), s->LegendTitle()});
+            textWidth = std::max(textWidth, widthUpTo(fm, m_legendItems.back().text, maxTextWidth));
         }
     }
+    const int legendWidth = fixedWidth + textWidth;
+    const int rows = shownRows + (m_legendHidden > 0 ? 1 : 0);
+    m_legend = QRect(0, plotTop, legendWidth, 2 * LegendPadding + row * rows);
+    for (std::size_t i = 0; i < m_legendItems.size(); ++i) {
+        LegendItem &item = m_legendItems[i];
+        const int rowTop = m_legend.top() + LegendPadding + int(i) * row;
+        item.swatch = QRect(m_legend.left() + LegendPadding, rowTop + row / 2 - 1, LegendSwatchWidth, 3);
+        item.textPos = QPoint(m_legend.left() + LegendPadding + LegendSwatchWidth + Gap * 2, rowTop + fm.ascent());
+        item.text = elideTo(fm, item.text, textWidth);
+    }
+    if (m_legendHidden > 0)
+        m_legendMorePos = QPoint(m_legend.left() + LegendPadding + LegendSwatchWidth + Gap * 2,
+                                 m_legend.top() + LegendPadding + shownRows * row + fm.ascent());
+    return legendWidth;
 }
 
 void ChartPanel::paintEvent(QPaintEvent *)
@@ -351,12 +450,7 @@ void ChartPanel::paintEvent(QPaintEvent *)
     if (m_titleRect.isValid()) {
         painter.setFont(m_title.font());
         painter.setPen(m_title.fontColor());
-        // No character is narrower than a pixel: a head as long as the panel
-        // is wide shows all that can show of a huge line.
-        QStringList lines;
-        for (int i = 0; i < m_title.lineCount(); ++i)
-            lines.append(m_title.lineHead(i, width() + 1));
-        painter.drawText(m_titleRect, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+        painter.drawText(m_titleRect, Qt::AlignHCenter | Qt::AlignTop, m_titleShown);
     }
     if (m_leftTitleRect.isValid()) {
         painter.save();
@@ -365,13 +459,13 @@ void ChartPanel::paintEvent(QPaintEvent *)
         painter.translate(m_leftTitleRect.left(), m_leftTitleRect.bottom() + 1);
         painter.rotate(-90);
         painter.drawText(QRect(0, 0, m_leftTitleRect.height(), m_leftTitleRect.width()), Qt::AlignCenter,
-                         m_leftAxis.Title().Caption().left(height() + 1));
+                         m_leftTitleShown);
         painter.restore();
     }
     if (m_bottomTitleRect.isValid()) {
         painter.setFont(m_bottomAxis.Title().font());
         painter.setPen(m_bottomAxis.Title().fontColor());
-        painter.drawText(m_bottomTitleRect, Qt::AlignCenter, m_bottomAxis.Title().Caption().left(width() + 1));
+        painter.drawText(m_bottomTitleRect, Qt::AlignCenter, m_bottomTitleShown);
     }
 
     // Major grid, dotted, under the traces.
@@ -386,23 +480,28 @@ void ChartPanel::paintEvent(QPaintEvent *)
             painter.drawLine(tick.pixel, m_plot.top(), tick.pixel, m_plot.bottom());
     }
 
-    // The traces in device pixels: each device pixel column keeps its own
-    // detail, and a 1-pixel trace stays one device pixel wide on a high-DPI
-    // screen. They are drawn in device coordinates (ScaleMap::toDevice)
+    paintAxes(painter);
+
+    // The traces in device pixels, over the frame: each device pixel column
+    // keeps its own detail, and a 1-pixel trace stays one device pixel wide on
+    // a high-DPI screen. They are drawn in device coordinates (ScaleMap::toDevice)
     // through a 1/ratio scale that the painter's own ratio undoes.
     painter.save();
     const qreal ratio = drawingRatio(painter);
     const PlotBox box = devicePlotBox({m_plot.left(), m_plot.top(), m_plot.right(), m_plot.bottom()}, ratio);
     if (ratio != 1.0)
         painter.scale(1.0 / ratio, 1.0 / ratio);
-    painter.setClipRect(QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom)));
+    // The clip takes in the frame lines, so a trace along the edge of its range
+    // (a level at the maximum, a wide hovered pen) is drawn over them.
+    const PlotBox frame =
+        devicePlotBox({m_plot.left() - 1, m_plot.top() - 1, m_plot.right() + 1, m_plot.bottom() + 1}, ratio);
+    painter.setClipRect(QRect(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom)));
     const ScaleMap xMap = m_bottomAxis.m_map.toDevice(ratio);
     const ScaleMap yMap = m_leftAxis.m_map.toDevice(ratio);
     for (const LineSeries *s : m_series)
         paintSeries(painter, *s, xMap, yMap, box, ratio);
     painter.restore();
 
-    paintAxes(painter);
     paintLegend(painter);
 
     // The rectangle promises a zoom: shown only where releasing gives one.
@@ -456,10 +555,10 @@ void ChartPanel::paintAxes(QPainter &painter) const
     const int bottom = m_plot.bottom() + 1;
 
     // Ticks and labels of the left and bottom axes.
-    painter.setPen(m_leftAxis.axisColor());
+    painter.setPen(m_leftAxis.tickColor());
     for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks)
         painter.drawLine(left - TickLength, tick.pixel, left - 1, tick.pixel);
-    painter.setPen(m_bottomAxis.axisColor());
+    painter.setPen(m_bottomAxis.tickColor());
     for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks)
         painter.drawLine(tick.pixel, bottom + 1, tick.pixel, bottom + TickLength);
 
@@ -506,8 +605,10 @@ void ChartPanel::paintLegend(QPainter &painter) const
     for (const LegendItem &item : m_legendItems) {
         painter.fillRect(item.swatch, item.series->SeriesColor());
         painter.setPen(Qt::black);
-        painter.drawText(item.textPos, item.series->LegendTitle());
+        painter.drawText(item.textPos, item.text);
     }
+    if (m_legendHidden > 0)
+        painter.drawText(m_legendMorePos, QStringLiteral("+%1 more").arg(m_legendHidden));
     painter.setBrush(Qt::NoBrush);
 }
 

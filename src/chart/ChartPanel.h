@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QLine>
 #include <QString>
 #include <QWidget>
@@ -21,9 +22,15 @@ class QPainter;
 // A chart panel: a plot of line series with four axes, a chart title and a
 // legend, painted with QPainter. Sizes are in panel pixels, margins 1 % of the
 // height at the top and bottom and 1 % / 3 % of the width at the left / right.
-// The left and bottom axes carry ticks at nice values, labelled with the
-// "#.##E-0" format and then passed through OnGetAxisLabel. The legend lists
-// the series whose ShowInLegend is true at the top right inside the plot.
+// The left and bottom axes carry ticks at nice values, as many as their
+// labels leave room for (see chooseAxisTicks), labelled with the "#.##E-0"
+// format and then passed through OnGetAxisLabel. The legend lists the series
+// whose ShowInLegend is true to the right of the plot, which it narrows; it
+// shows the rows that fit and counts the rest in a last row. Titles and
+// legend texts too long for their room are drawn elided (the texts keep
+// every character). A reserved top-left corner (the panel's buttons) keeps
+// the titles clear of it. Traces are drawn over the frame and axis lines, so a
+// trace along the edge of its range stays visible.
 //
 // Mouse: left drag right and down by at least 16 pixels both ways zooms both
 // axes to the rectangle drawn while dragging; a left drag of at least 16
@@ -84,6 +91,11 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
+    // A top-left corner of the panel that the titles keep clear of (buttons
+    // sit there), in panel pixels; empty by default.
+    QSize reservedCorner() const { return m_reservedCorner; }
+    void setReservedCorner(QSize size);
+
     bool isLegendVisible() const { return m_legendVisible; }
     void setLegendVisible(bool visible);
 
@@ -133,6 +145,7 @@ private:
         LineSeries *series;
         QRect swatch;
         QPoint textPos;
+        QString text; // elided to the legend's width
     };
 
     // Called by LineSeries.
@@ -142,7 +155,8 @@ private:
     void seriesLookChanged();
 
     void layoutNow();
-    void layoutTicks(ChartAxis &axis, int length, int spacing);
+    void layoutTicks(ChartAxis &axis, int length);
+    int layoutLegend(int plotTop, int plotBottom, int areaWidth);
     void hitTestSeries(QPoint pos);
     void clearSeriesHits();
     std::ptrdiff_t hitTest(const LineSeries &series, QPoint pos);
@@ -160,6 +174,7 @@ private:
     ChartAxis m_topAxis;
     ChartTitle m_title;
     QColor m_color = Qt::white;
+    QSize m_reservedCorner;
     bool m_legendVisible = true;
     std::vector<LineSeries *> m_series;
 
@@ -167,12 +182,20 @@ private:
     bool m_layoutDirty = true;
     bool m_layoutPosted = false;
     bool m_painted = false;
+    QSize m_layoutSize;
     QRect m_plot;
     QRect m_titleRect;
     QRect m_leftTitleRect;
     QRect m_bottomTitleRect;
     QRect m_legend;
     std::vector<LegendItem> m_legendItems;
+    // Legend entries that did not fit, and where the row counting them goes.
+    int m_legendHidden = 0;
+    QPoint m_legendMorePos;
+    // The title texts as drawn: the lines that fit, each elided to its room.
+    QString m_titleShown;
+    QString m_leftTitleShown;
+    QString m_bottomTitleShown;
     int m_leftLabelsRight = 0;
     int m_bottomLabelsTop = 0;
 

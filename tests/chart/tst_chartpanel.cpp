@@ -124,6 +124,12 @@ private slots:
     void hiddenTitlesGiveTheirRoom();
     void coloursReachThePixels();
     void panelsWithoutRoomStillPaint();
+    void axesKeepTwoDistinctLabels_data();
+    void axesKeepTwoDistinctLabels();
+    void zoomTooDeepForTheFormatShowsOneLabel();
+    void tracesAreDrawnOverTheFrame();
+    void titlesKeepClearOfTheReservedCorner();
+    void hugeTitlesAndLegendsAreCut();
 };
 
 void tst_ChartPanel::automaticRangeIsTheDataExtent()
@@ -423,19 +429,25 @@ void tst_ChartPanel::noSeriesEventsWhileDraggingOrPanning()
 void tst_ChartPanel::noSeriesEventsOverTheLegend()
 {
     Fixture f;
+    const QRect withoutLegend = f.panel.plotRect();
     f.series->setShowInLegend(true);
     f.series->setLegendTitle(QStringLiteral("a rather long vector name"));
-    // A level trace through the legend's rows.
+    // The legend sits right of the plot, which gives up that room: it covers no trace.
     const QRect legend = f.panel.legendRect();
+    const QRect plot = f.panel.plotRect();
     QVERIFY(legend.isValid());
+    QVERIFY(legend.left() > plot.right() + 1);
+    QVERIFY(legend.right() < f.panel.width());
+    QCOMPARE(plot.left(), withoutLegend.left());
+    QVERIFY(plot.right() < withoutLegend.right() - legend.width());
+
+    // A level trace at the height of the legend's rows.
     const double yAtLegend = f.panel.LeftAxis().scaleMap().toValue(legend.center().y());
     auto *level = makeSeries({0, 100}, {yAtLegend, yAtLegend});
     level->setShowInLegend(false);
     f.panel.AddSeries(level);
     const QPoint inLegend(legend.center().x(), int(f.panel.LeftAxis().scaleMap().snap(yAtLegend)));
-    QVERIFY(legend.contains(inLegend));
-    QVERIFY(level->GetCursorValueIndex(inLegend) >= 0);
-
+    QVERIFY(f.panel.legendRect().contains(inLegend));
     QSignalSpy moved(&f.panel, &ChartPanel::mouseMoved);
     QSignalSpy entered(level, &LineSeries::mouseEntered);
     hover(&f.panel, inLegend);
@@ -651,6 +663,138 @@ void tst_ChartPanel::panelsWithoutRoomStillPaint()
         QVERIFY(plot.width() >= 1 && plot.height() >= 1);
         QVERIFY(f.series->GetCursorValueIndex(QPoint(-5, -5)) < 0);
     }
+}
+
+void tst_ChartPanel::axesKeepTwoDistinctLabels_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("yMin");
+    QTest::addColumn<double>("yMax");
+
+    // Panel sizes the tiling gives: one, four, ten and twelve graphs in the first window.
+    QTest::newRow("rlc V(out), a quarter window") << QSize(335, 255) << -0.6 << 1.6;
+    QTest::newRow("0.059 to 44.7, a twelfth") << QSize(335, 85) << 0.059 << 44.7;
+    QTest::newRow("4.7e-7 to 0.085, a tenth") << QSize(335, 102) << 4.7e-7 << 0.085;
+    QTest::newRow("ends just off the ticks, a tenth") << QSize(335, 102) << 0.1001 << 0.2999;
+    QTest::newRow("negative nanoamps, whole window") << QSize(671, 510) << -3.3e-9 << -1.1e-9;
+}
+
+void tst_ChartPanel::axesKeepTwoDistinctLabels()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, yMin);
+    QFETCH(double, yMax);
+    ChartPanel panel;
+    panel.resize(size);
+    panel.Title().addLine(QStringLiteral("V(n1) vs time"));
+    panel.LeftAxis().Title().setCaption(QStringLiteral("V(n1)"));
+    auto *s = makeSeries({0, 1e-6, 2e-6}, {yMin, yMax, yMin});
+    s->setShowInLegend(false);
+    panel.AddSeries(s);
+    QImage image(panel.size(), QImage::Format_RGB32);
+    panel.render(&image);
+    for (const ChartAxis *axis : {&panel.LeftAxis(), &panel.BottomAxis()}) {
+        const QStringList labels = axis->tickLabels();
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(' ')));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        for (double v : axis->tickValues())
+            QVERIFY(v >= axis->Minimum() && v <= axis->Maximum());
+    }
+}
+
+void tst_ChartPanel::zoomTooDeepForTheFormatShowsOneLabel()
+{
+    // Three digits cannot tell any two values of the range apart: one tick, not a row of equal labels.
+    Fixture f;
+    f.panel.LeftAxis().setMinMax(5.98e-5, 5.98e-5 + 1e-10);
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    QCOMPARE(f.panel.LeftAxis().tickLabels(), QStringList{QStringLiteral("5.98E-5")});
+    // Zoomed out again, the axis is back to several ticks.
+    f.panel.UndoZoom();
+    f.panel.render(&image);
+    QVERIFY(f.panel.LeftAxis().tickLabels().size() >= 3);
+}
+
+void tst_ChartPanel::tracesAreDrawnOverTheFrame()
+{
+    // A wide trace along the top of its range reaches over the frame line and is not hidden by it.
+    Fixture f;
+    f.series->setLineWidth(3);
+    f.series->setSeriesColor(QColor(255, 0, 255));
+    auto *level = makeSeries({0, 100}, {50, 50});
+    level->setShowInLegend(false);
+    level->setLineWidth(3);
+    level->setSeriesColor(QColor(0, 160, 0));
+    f.panel.AddSeries(level);
+    QImage image(f.panel.size(), QImage::Format_RGB32);
+    f.panel.render(&image);
+    const QRect plot = f.panel.plotRect();
+    QCOMPARE(image.pixelColor(plot.center().x(), plot.top() - 1), QColor(0, 160, 0));
+    // Nothing beyond the frame.
+    QCOMPARE(image.pixelColor(plot.center().x(), plot.top() - 3), QColor(Qt::white));
+}
+
+void tst_ChartPanel::titlesKeepClearOfTheReservedCorner()
+{
+    // A graph of the smallest tiled size, with its buttons' corner reserved.
+    const QRect corner(0, 0, 18, 42);
+    auto redInCorner = [&](bool reserve) {
+        ChartPanel panel;
+        panel.resize(335, 85);
+        panel.Title().addLine(QStringLiteral("a rather long vector name vs a long time name"));
+        panel.LeftAxis().Title().setCaption(QStringLiteral("a rather long vector name"));
+        panel.Title().setFontColor(Qt::red);
+        panel.LeftAxis().Title().setFontColor(Qt::red);
+        panel.AddSeries(makeSeries({0, 1}, {0, 1}));
+        if (reserve)
+            panel.setReservedCorner(corner.size());
+        QImage image(panel.size(), QImage::Format_RGB32);
+        panel.render(&image);
+        int red = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y) {
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                red += image.pixelColor(x, y).red() > 128 && image.pixelColor(x, y).green() < 128;
+        }
+        return red;
+    };
+    QVERIFY(redInCorner(false) > 0); // the case the corner is for
+    QCOMPARE(redInCorner(true), 0);
+}
+
+void tst_ChartPanel::hugeTitlesAndLegendsAreCut()
+{
+    // A megabyte header field for a name, and fifty thousand names in the legend.
+    const QString huge(1 << 20, QLatin1Char('W'));
+    ChartPanel panel;
+    panel.resize(671, 510);
+    panel.Title().addLine(huge + QStringLiteral(" vs time"));
+    panel.LeftAxis().Title().setCaption(huge);
+    panel.BottomAxis().Title().setCaption(huge);
+    auto x = std::make_shared<const Column>(Column{0, 1});
+    auto y = std::make_shared<const Column>(Column{0, 1});
+    constexpr int Count = 50000;
+    for (int i = 0; i < Count; ++i) {
+        auto *s = new LineSeries;
+        s->setData(x, y, 2);
+        s->setLegendTitle(i == 0 ? huge : QStringLiteral("V(n%1)").arg(i));
+        panel.AddSeries(s);
+    }
+    QImage image(panel.size(), QImage::Format_RGB32);
+    panel.render(&image);
+    const QRect plot = panel.plotRect();
+    const QRect legend = panel.legendRect();
+    // The legend keeps to its share of the width and to the plot's height, beside the plot.
+    QVERIFY(legend.isValid());
+    QVERIFY(legend.left() > plot.right() + 1);
+    QVERIFY(legend.right() < panel.width());
+    QVERIFY(legend.width() <= panel.width() / 3);
+    QVERIFY(legend.bottom() <= plot.bottom());
+    QVERIFY(plot.width() > panel.width() / 2);
+    QVERIFY(plot.top() < panel.height() / 4);
+    // The texts keep every character; only what is drawn is cut.
+    QCOMPARE(panel.Title().Text().constFirst().size(), huge.size() + 8);
+    QCOMPARE(panel.Series(0)->LegendTitle(), huge);
 }
 
 QTEST_MAIN(tst_ChartPanel)

@@ -210,14 +210,16 @@ void tst_ChartPanelHiDpi::ticksAndLabelsScale()
 
     // Left ticks: 2 device rows thick, as a 1-pixel line at the tick's panel
     // row is stroked, with a label of device-sized text beside them.
+    const QRgb tick = panel.LeftAxis().tickColor().rgb();
+    QCOMPARE(panel.BottomAxis().tickColor().rgb(), tick);
     const int tickX = int(2 * (plot.left() - 3));
     const int labelFontHeight = QFontMetrics(panel.LeftAxis().labelsFont()).height();
     for (const double v : panel.LeftAxis().tickValues()) {
         const int row = int(panel.LeftAxis().scaleMap().snap(v));
-        QVERIFY(isDark(image, tickX, 2 * row - 1));
-        QVERIFY(isDark(image, tickX, 2 * row));
-        QVERIFY(!isDark(image, tickX, 2 * row - 2));
-        QVERIFY(!isDark(image, tickX, 2 * row + 1));
+        QCOMPARE(image.pixel(tickX, 2 * row - 1), tick);
+        QCOMPARE(image.pixel(tickX, 2 * row), tick);
+        QVERIFY(image.pixel(tickX, 2 * row - 2) != tick);
+        QVERIFY(image.pixel(tickX, 2 * row + 1) != tick);
         int top = image.height();
         int bottom = -1;
         for (int y = 2 * (row - labelFontHeight / 2); y < 2 * (row + labelFontHeight / 2); ++y) {
@@ -237,10 +239,10 @@ void tst_ChartPanelHiDpi::ticksAndLabelsScale()
     const int tickY = int(2 * (plot.bottom() + 4));
     for (const double v : panel.BottomAxis().tickValues()) {
         const int column = int(panel.BottomAxis().scaleMap().snap(v));
-        QVERIFY(isDark(image, 2 * column - 1, tickY));
-        QVERIFY(isDark(image, 2 * column, tickY));
-        QVERIFY(!isDark(image, 2 * column - 2, tickY));
-        QVERIFY(!isDark(image, 2 * column + 1, tickY));
+        QCOMPARE(image.pixel(2 * column - 1, tickY), tick);
+        QCOMPARE(image.pixel(2 * column, tickY), tick);
+        QVERIFY(image.pixel(2 * column - 2, tickY) != tick);
+        QVERIFY(image.pixel(2 * column + 1, tickY) != tick);
         bool label = false;
         for (int y = tickY + 8; y < tickY + 8 + 2 * labelFontHeight && !label; ++y) {
             for (int x = 2 * column - 20; x <= 2 * column + 20 && !label; ++x)

@@ -105,7 +105,20 @@ private:
             // The reverse buttons and the major grid keep their colours in both schemes.
             QCOMPARE(s.ReverseButtons[i]->fontColor(), Red);
             QCOMPARE(p->LeftAxis().gridColor(), ChartPanel().LeftAxis().gridColor());
+            QCOMPARE(p->LeftAxis().tickColor(), ChartPanel().LeftAxis().tickColor());
+            QCOMPARE(p->BottomAxis().tickColor(), ChartPanel().BottomAxis().tickColor());
         }
+    }
+
+    // The colour drawn at the middle of the lowest left-axis tick mark.
+    static QRgb tickMarkPixel(ChartPanel *p)
+    {
+        const QImage shot = p->grab().toImage();
+        const std::vector<double> &ticks = p->LeftAxis().tickValues();
+        if (ticks.empty())
+            return 0;
+        const int y = int(p->LeftAxis().scaleMap().snap(ticks.front()));
+        return shot.pixelColor(p->plotRect().left() - 3, y).rgba();
     }
 
 private slots:
@@ -126,11 +139,16 @@ private slots:
         ChartPanel *p = f.s().Charts[2];
         const QImage shot = p->grab().toImage();
         QCOMPARE(shot.pixelColor(p->width() - 2, p->height() - 2).rgba(), Black);
+        // The tick marks keep one neutral colour, apart from either background.
+        const QRgb tick = p->LeftAxis().tickColor().rgba();
+        QCOMPARE(tickMarkPixel(p), tick);
+        QVERIFY(qGray(tick) > qGray(Black) + 96 && qGray(tick) < qGray(White) - 96);
 
         f.form.MenuItemGraphWhite->trigger();
         verifyPanels(f, White, Black, Red);
         QCOMPARE(seriesColours(f.s()), QList<QRgb>({0xFF8A2BE2, 0xFFDC143C, 0xFF32CD32}));
         QCOMPARE(p->grab().toImage().pixelColor(p->width() - 2, p->height() - 2).rgba(), White);
+        QCOMPARE(tickMarkPixel(p), tick);
         QVERIFY(f.errors.isEmpty());
     }
 

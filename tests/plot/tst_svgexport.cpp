@@ -53,6 +53,8 @@ private:
         QString title;
         int polylines = 0;
         bool crlf = false;
+        QStringList yLabels; // tick labels left of the frame
+        QStringList xLabels; // tick labels below it
     };
 
     static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
@@ -84,6 +86,10 @@ private:
             else if (xml.name() == QLatin1String("text")
                      && xml.attributes().value(QLatin1String("class")) == QLatin1String("heavy"))
                 result.title = xml.readElementText();
+            else if (xml.name() == QLatin1String("text")) {
+                const bool left = xml.attributes().value(QLatin1String("text-anchor")) == QLatin1String("end");
+                (left ? result.yLabels : result.xLabels) << xml.readElementText();
+            }
         }
         if (xml.hasError())
             result.error = xml.errorString();
@@ -129,6 +135,13 @@ private slots:
             QCOMPARE(svg.title, f.s().Charts[i]->Title().Text().value(0));
             QCOMPARE(svg.polylines, 1);
             QCOMPARE(svg.viewBox, QStringLiteral("-100 -60 1200 720"));
+            // The ticks the panel drew: two or more a side, no label twice.
+            QCOMPARE(svg.yLabels.size(), qsizetype(f.s().Charts[i]->LeftAxis().tickValues().size()));
+            QCOMPARE(svg.xLabels.size(), qsizetype(f.s().Charts[i]->BottomAxis().tickValues().size()));
+            for (const QStringList &labels : {svg.yLabels, svg.xLabels}) {
+                QVERIFY2(labels.size() >= 2, qPrintable(labels.join(' ')));
+                QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+            }
         }
         QCOMPARE(readSvg(dir.filePath(expected[1])).title, QStringLiteral("V(out) & <gain> vs time"));
     }

@@ -50,6 +50,9 @@ void TForm1::AddChart()
     connect(reverse, &SpeedButton::mouseReleased, this,
             [this](SpeedButton *b, Qt::MouseButton mb) { runCommand([this, b, mb] { ChartReverseMouseUp(b, mb); }); });
     m_state.ReverseButtons.append(reverse);
+    // The titles keep clear of the two buttons.
+    const QRect buttons = close->geometry().united(reverse->geometry());
+    panel->setReservedCorner(QSize(buttons.right() + 1, buttons.bottom() + 1));
 }
 
 void TForm1::ArrangeCharts()
