@@ -116,8 +116,11 @@ TableData wideTable(int vectors)
     return data;
 }
 
+// As the event loop would: posted events in order, then the deletions, then
+// the painting of the window.
 void settle(TForm1 &form)
 {
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     form.clientArea()->grab();

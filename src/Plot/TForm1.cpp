@@ -71,6 +71,13 @@ TForm1::TForm1(QWidget *parent)
       }),
       m_outputLineWriter(writeToStandardOutput)
 {
+    // Before each painting Qt takes every opaque sibling above a repainted
+    // widget out of its region, looking at all of its siblings: with tens of
+    // thousands of panels side by side (a wide table after Graph|Separate)
+    // that costs time in the square of their number, to save nothing, as the
+    // panels never overlap. Qt reads this switch once, at its first painting.
+    if (qEnvironmentVariableIsEmpty("QT_NO_SUBTRACTOPAQUESIBLINGS"))
+        qputenv("QT_NO_SUBTRACTOPAQUESIBLINGS", "1");
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zerlo"));
     setAcceptDrops(true);

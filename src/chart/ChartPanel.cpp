@@ -9,12 +9,20 @@
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// The panel's own deferred layout pass. Not QEvent::LayoutRequest: Qt merges
+// posted layout requests by searching the whole queue of posted events, which
+// costs time in the number of panels for every panel made.
+const QEvent::Type DeferredLayout = QEvent::Type(QEvent::registerEventType());
+}
 
 namespace {
 
@@ -37,9 +45,50 @@ constexpr int LegendWidthShare = 3;
 
 // The text elided to `width` pixels. Only a prefix is laid out: no character
 // is narrower than a pixel, so a megabyte of title costs what a screenful does.
+// Measuring text shapes it, which costs far more than the layout around it,
+// and the same few texts (tick labels, the digits) are measured by every
+// panel at every layout: their widths are kept per font.
+class TextWidths
+{
+public:
+    int width(const QFontMetrics &fm, const QFont &font, const QString &text)
+    {
+        const QString key = font.key() + QChar(0) + text;
+        if (const auto found = m_widths.constFind(key); found != m_widths.cend())
+            return *found;
+        if (m_widths.size() >= MaxEntries)
+            m_widths.clear();
+        const int w = fm.horizontalAdvance(text);
+        m_widths.insert(key, w);
+        return w;
+    }
+
+    double inkHeight(const QFontMetrics &fm, const QFont &font, const QString &text)
+    {
+        const QString key = font.key() + QChar(0) + text;
+        if (const auto found = m_inkHeights.constFind(key); found != m_inkHeights.cend())
+            return *found;
+        const double h = fm.tightBoundingRect(text).height();
+        m_inkHeights.insert(key, h);
+        return h;
+    }
+
+private:
+    static constexpr qsizetype MaxEntries = 4096;
+    QHash<QString, int> m_widths;
+    QHash<QString, double> m_inkHeights;
+};
+
+TextWidths &textWidths()
+{
+    static TextWidths widths;
+    return widths;
+}
+
 QString elideTo(const QFontMetrics &fm, const QString &text, int width)
 {
-    if (width <= 0)
+    // Not even the ellipsis fits: nothing can show.
+    if (width <= 0 || width < fm.horizontalAdvance(QChar(0x2026)))
         return QString();
     const qsizetype keep = qsizetype(width) + 2;
     if (text.size() <= keep)
@@ -196,7 +245,7 @@ void ChartPanel::invalidateLayout()
     // repaint, whose update request the event loop delivers at low priority.
     if (!m_layoutPosted) {
         m_layoutPosted = true;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        QCoreApplication::postEvent(this, new QEvent(DeferredLayout));
     }
 }
 
@@ -209,7 +258,7 @@ void ChartPanel::ensureLayout()
 
 bool ChartPanel::event(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest) {
+    if (event->type() == DeferredLayout) {
         m_layoutPosted = false;
         ensureLayout();
         return true;
@@ -240,8 +289,9 @@ bool ChartPanel::eventFilter(QObject *watched, QEvent *event)
 
 void ChartPanel::resizeEvent(QResizeEvent *)
 {
-    m_layoutDirty = true;
-    layoutNow();
+    // Deferred like any other change: a panel made and then tiled at once is
+    // laid out once, at its tiled size.
+    invalidateLayout();
 }
 
 void ChartPanel::layoutTicks(ChartAxis &axis, int length)
@@ -253,16 +303,17 @@ void ChartPanel::layoutTicks(ChartAxis &axis, int length)
     const bool horizontal = axis.isHorizontal();
     // Up the axis a label takes the height of its ink (digits, "E", "-"):
     // neighbouring text boxes may overlap where no glyph reaches.
-    const double inkHeight = fm.tightBoundingRect(QStringLiteral("0123456789E-")).height();
+    const double inkHeight = textWidths().inkHeight(fm, axis.labelsFont(), QStringLiteral("0123456789E-"));
     const AxisTickRoom room{double(std::max(0, length - 1)),
                             horizontal ? HorizontalTickSpacing : VerticalTickSpacing,
                             horizontal ? HorizontalLabelClearance : VerticalLabelClearance};
     // Judged on the labels as the window's axis-label rule writes them.
     const std::vector<AxisTick> chosen = chooseAxisTicks(
         min, max, room, [min, max](double v) { return axisTickLabel(v, min, max); },
-        [&fm, horizontal, inkHeight](const std::string &label) {
-            return horizontal ? double(fm.horizontalAdvance(QLatin1String(label.data(), qsizetype(label.size()))))
-                              : inkHeight;
+        [&fm, &axis, horizontal, inkHeight](const std::string &label) {
+            return horizontal
+                ? double(textWidths().width(fm, axis.labelsFont(), QString::fromLatin1(label.data(), qsizetype(label.size()))))
+                : inkHeight;
         });
     std::vector<ChartAxis::Tick> ticks;
     std::vector<double> values;
@@ -281,12 +332,35 @@ void ChartPanel::layoutTicks(ChartAxis &axis, int length)
     axis.m_tickValues = std::move(values);
 }
 
+void ChartPanel::clearLayout()
+{
+    // The plot keeps its least size, one pixel, as in any other layout.
+    m_plot = QRect(0, 0, 1, 1);
+    m_titleRect = m_leftTitleRect = m_bottomTitleRect = m_legend = QRect();
+    m_legendItems.clear();
+    m_legendHidden = 0;
+    m_titleShown.clear();
+    m_leftTitleShown.clear();
+    m_bottomTitleShown.clear();
+    for (ChartAxis *axis : {&m_leftAxis, &m_bottomAxis, &m_rightAxis, &m_topAxis}) {
+        axis->m_map = ScaleMap(axis->Minimum(), axis->Maximum(), 0, 0);
+        axis->m_ticks.clear();
+        axis->m_tickValues.clear();
+    }
+}
+
 void ChartPanel::layoutNow()
 {
     m_layoutDirty = false;
     m_layoutSize = size();
     const int w = width();
     const int h = height();
+    // A panel without a pixel to show (tens of thousands of them tiled into
+    // one window) lays out nothing: no text is measured, no tick chosen.
+    if (w <= 0 || h <= 0) {
+        clearLayout();
+        return;
+    }
     const int marginLeft = qRound(w * 0.01);
     const int marginRight = qRound(w * 0.03);
     const int marginTop = qRound(h * 0.01);
@@ -336,7 +410,7 @@ void ChartPanel::layoutNow()
     layoutTicks(m_leftAxis, plotHeight);
     int labelsWidth = 0;
     for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks)
-        labelsWidth = std::max(labelsWidth, widthUpTo(leftLabels, tick.label, area.width() / 3));
+        labelsWidth = std::max(labelsWidth, std::min(area.width() / 3, textWidths().width(leftLabels, m_leftAxis.labelsFont(), tick.label)));
 
     int x = area.left();
     m_leftTitleRect = QRect();
@@ -573,7 +647,7 @@ void ChartPanel::paintAxes(QPainter &painter) const
     painter.setPen(m_bottomAxis.labelsFontColor());
     const QFontMetrics bottomFm(m_bottomAxis.labelsFont());
     for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks) {
-        const int textWidth = bottomFm.horizontalAdvance(tick.label);
+        const int textWidth = textWidths().width(bottomFm, m_bottomAxis.labelsFont(), tick.label);
         QRect r(tick.pixel - textWidth / 2 - 1, m_bottomLabelsTop, textWidth + 2, bottomFm.height());
         // A label at either end of the axis is moved inwards rather than cut by the panel's edge.
         if (r.right() > width() - 1)

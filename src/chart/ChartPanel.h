@@ -155,6 +155,7 @@ private:
     void seriesLookChanged();
 
     void layoutNow();
+    void clearLayout();
     void layoutTicks(ChartAxis &axis, int length);
     int layoutLegend(int plotTop, int plotBottom, int areaWidth);
     void hitTestSeries(QPoint pos);

@@ -32,7 +32,6 @@ void TForm1::AddChart()
             [this](ChartPanel *p, QPointF pos) { runCommand([this, p, pos] { ChartMouseMove(p, pos); }); });
     panel->setColor(QColor::fromRgba(0xFFFFFFFF));
     panel->Title().setVisible(true);
-    panel->show();
     m_state.Charts.append(panel);
 
     auto makeButton = [&](const QString &text, int y) {
@@ -53,6 +52,8 @@ void TForm1::AddChart()
     // The titles keep clear of the two buttons.
     const QRect buttons = close->geometry().united(reverse->geometry());
     panel->setReservedCorner(QSize(buttons.right() + 1, buttons.bottom() + 1));
+    // Shown last: children shown into a hidden panel post it no layout request.
+    panel->show();
 }
 
 void TForm1::ArrangeCharts()
