@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StartValues.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct ToolCommandLine
     bool black = false;
     bool combine = false;
     bool help = false;
-    QSize clientSize{672, 512};
+    QSize clientSize{StartValues::ClientWidth, StartValues::ClientHeight};
     QStringList files;
     // Set when the command line is not usable.
     QString error;

@@ -33,7 +33,7 @@ const char Usage[] =
 
 int main(int argc, char **argv)
 {
-    double aspect = 0.6;
+    double aspect = StartValues::OutputAspectRatio;
     ToolCommandLine commandLine;
     commandLine.parse(argc, argv, {{QStringLiteral("--aspect"), [&aspect](const QString &value) {
                                         bool ok = false;

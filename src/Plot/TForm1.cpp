@@ -5,6 +5,7 @@
 #include "ConversionError.h"
 #include "FormatGeneral.h"
 #include "LineSeries.h"
+#include "StartValues.h"
 #include "readout/ReadoutBox.h"
 #include "svg/ArcDial.h"
 
@@ -20,8 +21,8 @@
 #include <exception>
 
 namespace {
-constexpr int StartClientWidth = 672;
-constexpr int StartClientHeight = 512;
+constexpr int StartClientWidth = StartValues::ClientWidth;
+constexpr int StartClientHeight = StartValues::ClientHeight;
 
 QString defaultOpenFile(QWidget *parent)
 {
@@ -180,7 +181,7 @@ void TForm1::buildAspectRatioPanel()
     ArcDialOutAspectRatio = new ArcDial(panel);
     ArcDialOutAspectRatio->setObjectName(QStringLiteral("ArcDialOutAspectRatio"));
     ArcDialOutAspectRatio->setGeometry(48, 66, 40, 40);
-    ArcDialOutAspectRatio->setValue(0.6);
+    ArcDialOutAspectRatio->setValue(StartValues::OutputAspectRatio);
     connect(ArcDialOutAspectRatio, &ArcDial::valueChanged, this,
             [this] { runCommand([this] { ArcDialOutAspectRatioChange(); }); });
     connect(ArcDialOutAspectRatio, &ArcDial::doubleClicked, this,
@@ -209,7 +210,7 @@ void TForm1::FormCreate(const QList<QByteArray> &arguments)
     m_state.BlackAtStart = false;
     m_state.CombineVectors = false;
     PanelOutAspectRatio->hide();
-    m_state.OutputAspectRatio = 0.6;
+    m_state.OutputAspectRatio = StartValues::OutputAspectRatio;
     LabelOutputAspectValue->setText(QString::fromStdU16String(FormatGeneral(m_state.OutputAspectRatio, 1, 2)));
     m_state.BackgroundColour = WhiteScheme.background;
     m_state.ForegroundColour = WhiteScheme.foreground;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StartValues.h"
+
 #include <QList>
 #include <QRgb>
 #include <QStringList>
@@ -26,7 +28,7 @@ struct ViewerState
     std::array<QRgb, 11> SeriesColours{};
     QList<SpeedButton *> CloseButtons;
     QList<SpeedButton *> ReverseButtons;
-    double OutputAspectRatio = 0.6;
+    double OutputAspectRatio = StartValues::OutputAspectRatio;
     bool BlackAtStart = false;
     bool CombineVectors = false;
 };

@@ -20,8 +20,12 @@ std::string axisLabelRule(std::string_view labelText, double axisMinimum, double
     if (error != std::errc() || stop != end)
         return std::string(labelText);
 
-    const double threshold = (axisMaximum - axisMinimum) / kRangeFraction;
-    if (std::fabs(value) < threshold)
+    if (isAxisZeroResidue(value, axisMinimum, axisMaximum))
         return "0";
     return std::string(labelText);
+}
+
+bool isAxisZeroResidue(double value, double axisMinimum, double axisMaximum)
+{
+    return std::fabs(value) < (axisMaximum - axisMinimum) / kRangeFraction;
 }

@@ -12,3 +12,7 @@
 // around it) is returned unchanged, and so is every label of an empty range.
 // The window applies it to the left and bottom axes only.
 std::string axisLabelRule(std::string_view labelText, double axisMinimum, double axisMaximum);
+
+// The rule on a value: true when |value| < (axisMaximum - axisMinimum) /
+// 1000000, strictly. The SVG writer snaps such ticks to exactly 0.
+bool isAxisZeroResidue(double value, double axisMinimum, double axisMaximum);

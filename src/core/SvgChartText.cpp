@@ -1,5 +1,6 @@
 #include "SvgChartText.h"
 
+#include "AxisLabelRule.h"
 #include "FormatGeneral.h"
 #include "PlotStrings.h"
 #include "TextDecode.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr double kWidth = 1000;
-constexpr double kZeroSnapFraction = 1000000;
 
 // Precision and least exponent digits of the numbers, by place in the file.
 constexpr int kViewBoxPrecision = 5;
@@ -40,7 +40,7 @@ double roundHalfToEven(double v)
 // to zero is drawn and labelled as zero.
 double snapToZero(double tick, double minimum, double maximum)
 {
-    return std::fabs(tick) < (maximum - minimum) / kZeroSnapFraction ? 0.0 : tick;
+    return isAxisZeroResidue(tick, minimum, maximum) ? 0.0 : tick;
 }
 
 void appendNumber(std::string &out, double value)

@@ -6,6 +6,7 @@
 #include "ConversionError.h"
 #include "HeaderNames.h"
 #include "LineSeries.h"
+#include "StartValues.h"
 #include "TableReader.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ void TForm1::LoadSimulationFile(const TableData &data)
         return;
 
     const int n = data.vectorCount;
-    if (n > 10)
+    if (n > StartValues::MostSeparateVectors)
         m_state.CombineVectors = true;
     const bool combine = m_state.CombineVectors;
     for (int k = 0; k < n; ++k) {

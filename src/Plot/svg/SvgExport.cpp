@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <stdexcept>
 
 namespace {
@@ -95,7 +96,7 @@ void TForm1::ArcDialOutAspectRatioChange()
     // The dial holds a single-precision angle; the ratio falls from 2 at -180
     // degrees through 1 at 0 to 0 at 180.
     const double v = static_cast<float>(ArcDialOutAspectRatio->value());
-    const double ratio = std::cos((v + 180) * 3.141592653589793 / 360) + 1;
+    const double ratio = std::cos((v + 180) * std::numbers::pi / 360) + 1;
     m_state.OutputAspectRatio = ratio;
     LabelOutputAspectValue->setText(QString::fromStdU16String(FormatGeneral(ratio, 1, 2)));
 }
