@@ -10,7 +10,6 @@
 #include "TableReader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,7 +20,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -40,73 +38,102 @@ constexpr int CancelGraceMs = 1000;
 // pipe without data, a hung network file system) cannot be interrupted: after
 // a grace period Cancel leaves that worker behind, holding the only reference
 // to its state, and returns an empty cancelled table.
+//
+// One way to wait: a local event loop, which the worker ends with a call
+// queued to this thread; the dialog reads the progress from atomics on a timer.
 TableData TForm1::readTableWithProgress(const QByteArray &path)
 {
     struct Shared
     {
+        // Written by the reader's calling thread, read here; relaxed order
+        // suffices: they are a display, and the table itself is handed over
+        // through the mutex below.
         std::atomic<std::uint64_t> done{0};
         std::atomic<std::uint64_t> total{0};
         std::atomic<bool> cancel{false};
-        std::atomic<bool> finished{false};
         std::mutex mutex;
-        std::condition_variable wake;
+        // The loop that waits for the worker's end, and an object of this
+        // thread to queue the end to; null once nobody waits. A call queued to
+        // the waiter is dropped if the waiter is gone when it arrives.
+        QObject *waiter = nullptr;
+        QEventLoop *loop = nullptr;
+        bool finished = false;
         TableData data;
     };
     const auto shared = std::make_shared<Shared>();
+    QEventLoop loop;
+    QObject waiter;
+    shared->waiter = &waiter;
+    shared->loop = &loop;
 
     ReadOptions options;
     options.progress = [state = shared.get()](std::uint64_t d, std::uint64_t t) {
-        state->done = d;
-        state->total = t;
-        return !state->cancel.load();
+        state->done.store(d, std::memory_order_relaxed);
+        state->total.store(t, std::memory_order_relaxed);
+        return !state->cancel.load(std::memory_order_relaxed);
     };
     std::thread worker([shared, options, path = path.toStdString()] {
-        shared->data = readTableFile(path, options);
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->finished = true;
-        }
-        shared->wake.notify_all();
+        TableData data = readTableFile(path, options);
+        const std::lock_guard lock(shared->mutex);
+        shared->data = std::move(data);
+        shared->finished = true;
+        if (shared->waiter)
+            QMetaObject::invokeMethod(shared->waiter, [loop = shared->loop] { loop->quit(); }, Qt::QueuedConnection);
     });
+    // Each wake of the loop checks what ended it.
+    const auto finished = [&] {
+        const std::lock_guard lock(shared->mutex);
+        return shared->finished;
+    };
+    const auto stopWaiting = [&] {
+        const std::lock_guard lock(shared->mutex);
+        shared->waiter = nullptr;
+        shared->loop = nullptr;
+    };
 
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer sinceCancel;
     std::unique_ptr<QProgressDialog> dialog;
-    while (!shared->finished) {
-        if (!dialog && clock.elapsed() >= ProgressDialogDelayMs) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(QFile::decodeName(path)).fileName()),
-                                                       QStringLiteral("Cancel"), 0, ProgressSteps, this);
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setMinimumDuration(0);
-            dialog->setAutoReset(false);
-            dialog->setAutoClose(false);
-            connect(dialog.get(), &QProgressDialog::canceled, this, [state = shared.get()] { state->cancel = true; });
-            dialog->show();
-        }
-        if (shared->cancel && !sinceCancel.isValid())
-            sinceCancel.start();
-        if (sinceCancel.isValid() && sinceCancel.elapsed() >= CancelGraceMs) {
+    QTimer delay;
+    delay.setSingleShot(true);
+    QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+    delay.start(ProgressDialogDelayMs);
+    if (!finished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    delay.stop();
+
+    if (!finished()) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(QFile::decodeName(path)).fileName()),
+                                                   QStringLiteral("Cancel"), 0, ProgressSteps, this);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(0);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        QTimer grace;
+        grace.setSingleShot(true);
+        QObject::connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(dialog.get(), &QProgressDialog::canceled, &loop, [&] {
+            shared->cancel.store(true, std::memory_order_relaxed);
+            grace.start(CancelGraceMs);
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
+            const std::uint64_t t = shared->total.load(std::memory_order_relaxed);
+            const std::uint64_t d = shared->done.load(std::memory_order_relaxed);
+            dialog->setValue(t ? int(double(d) / double(t) * ProgressSteps) : 0);
+        });
+        poll.start(ProgressPollMs);
+        dialog->show();
+        while (!finished() && !(shared->cancel && !grace.isActive()))
+            loop.exec();
+        if (!finished()) {
+            stopWaiting();
             worker.detach();
             TableData cancelled;
             cancelled.x = std::make_shared<std::vector<double>>();
             cancelled.status = TableData::Status::Cancelled;
             return cancelled;
         }
-        if (dialog) {
-            const std::uint64_t t = shared->total.load();
-            dialog->setValue(t ? int(double(shared->done.load()) / double(t) * ProgressSteps) : 0);
-            QEventLoop loop;
-            QTimer::singleShot(ProgressPollMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        } else {
-            // Wake as soon as the read ends; meanwhile keep the window painted.
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared->finished.load(); });
-            lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
     }
+    stopWaiting();
     worker.join();
     return std::move(shared->data);
 }
