@@ -1,6 +1,6 @@
 #!/bin/sh
 # Load test on a table of about 2 GB, too big for a benchmark run: generates
-# the table, loads it with the core reader (2 threads) under /usr/bin/time -v
+# the table, loads it with the core reader (every core) under /usr/bin/time -v
 # and reports the load time and the peak resident memory against the memory
 # resident after the load. The file is removed at the end.
 #
@@ -22,7 +22,7 @@ echo "generating $rows rows x 8 vectors ..."
 "$build/bench/zerlo-gentable" "$rows" 8 1 "$file"
 echo "table: $(wc -c <"$file") bytes"
 
-/usr/bin/time -v "$build/bench/zerlo-loadtable" "$file" 2 >"$log" 2>&1 || true
+/usr/bin/time -v "$build/bench/zerlo-loadtable" "$file" >"$log" 2>&1 || true
 grep -E '^(status|error|load time|values)' "$log"
 grep -E 'Elapsed \(wall clock\)|Maximum resident set size' "$log" | sed 's/^[[:space:]]*//'
 

@@ -157,9 +157,10 @@ public:
     }
 
 private:
-    static constexpr int kMaxThreads = 64;
+    static constexpr int kMaxThreads = 256;
     static constexpr std::size_t kPiecesPerThread = 4;
     static constexpr int kSpinIterations = 1000;
+    static constexpr std::size_t kMostSlots = 16;
 
     // A small source needs no bigger block than itself (and room to see its
     // end), though not below kSmallestBlock, in case it grows while read.
@@ -174,12 +175,15 @@ private:
 
     // Blocks in flight: enough that a worker finds published pieces while the
     // calling thread reads, appends or parses a piece itself (fewer made
-    // workers wait measurably), but for a source much larger than the ring
-    // only, so that the ring stays small next to the columns.
+    // workers wait measurably on two cores), but for a source much larger
+    // than the ring only, so that the ring stays small next to the columns.
+    // A block holds 4 pieces per thread, so on many cores a few blocks keep
+    // every thread busy; the ring is capped so that its memory does not grow
+    // with the core count.
     static std::size_t slotCountFor(int threads, std::size_t block, std::uint64_t sourceSize)
     {
-        const auto fewest = static_cast<std::size_t>(threads) + 1;
-        const auto most = static_cast<std::size_t>(threads) * 4;
+        const auto fewest = std::min<std::size_t>(static_cast<std::size_t>(threads) + 1, kMostSlots / 2);
+        const auto most = std::min<std::size_t>(static_cast<std::size_t>(threads) * 4, kMostSlots);
         if (sourceSize == 0)
             return most;
         const std::uint64_t fitting = sourceSize / (16 * static_cast<std::uint64_t>(block));

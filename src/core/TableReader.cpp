@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+int defaultReadThreads()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 TableData readTableStream(const TableReadFunction &read, std::uint64_t sizeHint,
                           const ReadOptions &options)

@@ -65,7 +65,8 @@ struct TableData
 // small source in one block), a few blocks ahead of the parsing; the whole
 // lines of each block are cut into pieces that `threads` threads parse, the
 // calling thread included, which also reads and appends the values to the
-// columns in file order. A block of about 1 MB keeps a block and its parsed
+// columns in file order. By default every core the machine offers takes
+// part; the result is the same for any thread count. A block of about 1 MB keeps a block and its parsed
 // values in the cache of a core; larger blocks measured slower.
 //
 // progress(done, total) is called on the calling thread while the header is
@@ -74,9 +75,13 @@ struct TableData
 // Returning false stops the read with Status::Cancelled; what is kept is then
 // exactly the rows of the lines ended by a LF within the first `done` bytes
 // (so a last line without LF is reported before it is appended).
+// The machine's hardware threads (std::thread::hardware_concurrency), at
+// least 1: the default thread count of a read.
+int defaultReadThreads();
+
 struct ReadOptions
 {
-    int threads = 2;
+    int threads = defaultReadThreads();
     std::size_t blockSize = 1 << 20;
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };
