@@ -4,7 +4,93 @@
 
 #include <algorithm>
 
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// The number of a common row field in one pass, for the forms simulators
+// write: [sign] digits [. digits] [(e|E) [sign] digits], at most 19
+// significant digits, followed by a separator or line end. When the digits
+// as an integer m fit 53 bits and the decimal exponent k lies within 22, m and
+// 10^|k| are exact doubles and one multiplication or division rounds the
+// exact quotient once, so the result is the nearest double, as from_chars
+// gives (Clinger's fast path). Returns nullptr, having decided nothing, for
+// anything else.
+inline const char *readPlainNumber(const char *p, const char *last, double &value)
+{
+    bool negative = false;
+    if (p != last && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0; // digits from the first non-zero one on
+    const char *q = p;
+    while (q != last && isDigit(*q)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        significant += mantissa != 0;
+        ++q;
+    }
+    std::ptrdiff_t digits = q - p;
+    int scale = 0;
+    if (q != last && *q == '.') {
+        const char *fraction = ++q;
+        while (q != last && isDigit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            significant += mantissa != 0;
+            ++q;
+        }
+        scale = static_cast<int>(std::min<std::ptrdiff_t>(q - fraction, 1000));
+        digits += q - fraction;
+    }
+    if (digits == 0 || significant > 19)
+        return nullptr;
+    int exponent = 0;
+    if (q != last && (*q == 'e' || *q == 'E')) {
+        ++q;
+        bool negativeExponent = false;
+        if (q != last && (*q == '-' || *q == '+')) {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        const char *first = q;
+        while (q != last && isDigit(*q) && q - first < 4) {
+            exponent = exponent * 10 + (*q - '0');
+            ++q;
+        }
+        if (q == first || (q != last && isDigit(*q)))
+            return nullptr;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (q == last || !(*q == ',' || *q == ' ' || *q == '\n' || *q == '\r'))
+        return nullptr;
+    const int k = exponent - scale;
+    if (mantissa > (std::uint64_t(1) << 53) || k < -22 || k > 22)
+        return nullptr;
+    double result = static_cast<double>(mantissa);
+    result = k < 0 ? result / kExactPowersOfTen[-k] : result * kExactPowersOfTen[k];
+    value = negative ? -result : result;
+    return q;
+}
+
+} // namespace
+
 namespace TableRowGrammar {
+
+const char *readFieldNumber(const char *first, const char *last, double &value)
+{
+    if (const char *end = readPlainNumber(first, last, value))
+        return end;
+    return NumberParseDetail::readNumber(first, last, value);
+}
 
 std::size_t countFields(const char *first, const char *last, char separator)
 {
@@ -45,9 +131,12 @@ const char *parseCommonRow(const char *first, const char *last, std::size_t widt
     for (;;) {
         if (count == width)
             return nullptr;
-        const char *end = readNumber(q, last, row[count]);
-        if (!end)
-            return nullptr;
+        const char *end = readPlainNumber(q, last, row[count]);
+        if (!end) [[unlikely]] {
+            end = readNumber(q, last, row[count]);
+            if (!end)
+                return nullptr;
+        }
         ++count;
         if (end != last && *end == ' ') {
             end = skipRun(end, last, ' ');

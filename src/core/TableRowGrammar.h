@@ -67,6 +67,10 @@ inline const char *lineContentEnd(const char *first, const char *last, bool ende
     return last;
 }
 
+// NumberParseDetail::readNumber, the same end and value for every input,
+// with a faster way for the plain forms a common row holds.
+const char *readFieldNumber(const char *first, const char *last, double &value);
+
 // The common row in one pass, without searching for its end first: numbers
 // separated by single commas (blanks around them allowed), or by runs of
 // blanks with no comma anywhere, ending in LF or CR LF, with exactly `width`

@@ -1,3 +1,4 @@
+#include "NumberParse.h"
 #include "TableRowGrammar.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
+#include <random>
 #include <string_view>
 
 using namespace TableRowGrammar;
@@ -64,6 +67,9 @@ class TestTableRowGrammar : public QObject
 private slots:
     void fields_data();
     void fields();
+    void fieldNumber_data();
+    void fieldNumber();
+    void fieldNumberAgreesEverywhere();
     void commonRow_data();
     void commonRow();
     void piece_data();
@@ -100,6 +106,118 @@ void TestTableRowGrammar::fields()
     if (separator)
         QCOMPARE(int(countFields(begin(line), end(line), char(separator))), fields);
     QCOMPARE(int(vectorCountOf(std::string_view(line.constData(), std::size_t(line.size())))), vectors);
+}
+
+// Whether the field reader's fast way and the general number reader agree on
+// `text` followed by `next`: the same end, and the same value to the bit.
+QString disagreement(const QByteArray &text)
+{
+    double fast = -7.0;
+    double general = -7.0;
+    const char *fastEnd = readFieldNumber(begin(text), end(text), fast);
+    const char *generalEnd = NumberParseDetail::readNumber(begin(text), end(text), general);
+    if (fastEnd != generalEnd)
+        return QStringLiteral("end %1 against %2 in '%3'")
+            .arg(fastEnd ? fastEnd - begin(text) : -1)
+            .arg(generalEnd ? generalEnd - begin(text) : -1)
+            .arg(QString::fromLatin1(text));
+    if (std::memcmp(&fast, &general, sizeof fast) != 0)
+        return QStringLiteral("%1 against %2 in '%3'").arg(number(fast), number(general), QString::fromLatin1(text));
+    return QString();
+}
+
+void TestTableRowGrammar::fieldNumber_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    const char *const cases[][2] = {
+        {"simulator scientific", "1.23456789E-09,"},
+        {"negative", "-4.5e+03\n"},
+        {"plus sign", "+4.5\r\n"},
+        {"negative zero", "-0.0,"},
+        {"point first", ".5 "},
+        {"point last", "5.,"},
+        {"point then exponent", "5.e3,"},
+        {"integer", "42\n"},
+        {"leading zeros", "000000000000000000000000012.5,"},
+        {"19 significant digits", "1234567890123456789,"},
+        {"20 significant digits", "12345678901234567891,"},
+        {"2^53 + 1", "9007199254740993,"},
+        {"smallest exact exponent", "1e-22,"},
+        {"beyond the exact exponents", "1e-23,"},
+        {"largest exact exponent", "9e22,"},
+        {"far exponent", "1e300,"},
+        {"beyond the range", "1e999,"},
+        {"below the range", "1e-999,"},
+        {"many zeros then a digit", "0.00000000000000000000000000000001,"},
+        {"exponent with 4 digits", "1e0010,"},
+        {"exponent with 5 digits", "1e00010,"},
+        {"exponent without digits", "1e,"},
+        {"exponent sign only", "1e+,"},
+        {"no digits", ".,"},
+        {"sign only", "-,"},
+        {"leading blank", " 1,"},
+        {"at the end", "1.5"},
+        {"followed by a letter", "1.5x,"},
+        {"followed by a point", "1.5.3,"},
+        {"followed by a tab", "1.5\t"},
+        {"inf", "inf,"},
+        {"nan", "nan,"},
+        {"hexadecimal", "0x10,"},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c[0]) << QByteArray(c[1]);
+}
+
+void TestTableRowGrammar::fieldNumber()
+{
+    QFETCH(QByteArray, text);
+    const QString problem = disagreement(text);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// Random digit strings of every length around the fast way's limits, in
+// plain, fixed and scientific forms, with every kind of byte after them.
+void TestTableRowGrammar::fieldNumberAgreesEverywhere()
+{
+    std::mt19937_64 random(11);
+    auto pick = [&](int n) { return int(random() % std::uint64_t(n)); };
+    const char *const followers[] = {",", " ", "\n", "\r\n", "", "x", ".", "e", "\t"};
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray text;
+        if (pick(2))
+            text += pick(2) ? '-' : '+';
+        const int whole = pick(4) == 0 ? pick(25) : pick(6);
+        for (int d = 0; d < whole; ++d)
+            text += char('0' + (d == 0 && pick(2) ? 0 : pick(10)));
+        if (pick(3)) {
+            text += '.';
+            const int fraction = pick(4) == 0 ? pick(25) : pick(12);
+            for (int d = 0; d < fraction; ++d)
+                text += char('0' + pick(10));
+        }
+        if (pick(2)) {
+            text += pick(2) ? 'E' : 'e';
+            if (pick(3))
+                text += pick(2) ? '-' : '+';
+            const int digits = pick(7);
+            for (int d = 0; d < digits; ++d)
+                text += char('0' + (pick(3) == 0 ? pick(10) : pick(3)));
+        }
+        text += followers[pick(int(std::size(followers)))];
+        const QString problem = disagreement(text);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    // Values written back exactly, at every precision.
+    for (int i = 0; i < 100000; ++i) {
+        const double value = std::ldexp(double(random() >> 11), pick(200) - 150) * (pick(2) ? 1 : -1);
+        char buffer[64];
+        const auto result = pick(2) ? std::to_chars(buffer, buffer + 60, value, std::chars_format::scientific, pick(20))
+                                    : std::to_chars(buffer, buffer + 60, value);
+        *result.ptr = ',';
+        const QString problem = disagreement(QByteArray(buffer, result.ptr + 1 - buffer));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }
 
 void TestTableRowGrammar::commonRow_data()
