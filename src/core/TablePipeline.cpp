@@ -14,6 +14,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 using TableRowGrammar::findByte;
@@ -149,6 +153,7 @@ public:
         }
         stopWorkers();
         rethrowWorkerError();
+        m_columns.releaseSpareRoom();
         if (m_data.status == TableData::Status::Ok && !m_data.conversionError) {
             m_data.bytesRead = m_bytesRead;
             if (m_readFailed)
@@ -578,6 +583,16 @@ private:
 void readTablePipelined(TableData &data, const TableReadFunction &read, std::uint64_t sourceSize,
                         const ReadOptions &options)
 {
-    TablePipeline pipeline(data, read, sourceSize, options);
-    pipeline.run();
+    {
+        TablePipeline pipeline(data, read, sourceSize, options);
+        pipeline.run();
+    }
+#if defined(__GLIBC__)
+    // The parsed pieces were allocated by the worker threads, in their own
+    // malloc arenas, which keep the freed memory of a thread that has ended
+    // (about 6 % of the data); the ring may leave free room in the main heap
+    // too. Both go back to the system now, not when some later allocation
+    // happens to trim them.
+    ::malloc_trim(0);
+#endif
 }

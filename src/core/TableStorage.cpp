@@ -12,22 +12,44 @@
 
 namespace {
 
-// Asks the kernel to back the reserved part of a large column with huge
-// pages where it is allowed to (transparent huge pages in "madvise" mode):
-// filling a 100 MB column then costs 50 page faults instead of 25,000, which
-// otherwise took about a tenth of the CPU time of a load. Only whole 2 MB pages inside the
-// column's own storage are marked, so nothing outside it is touched, and a
-// kernel without the feature ignores the hint.
-void adviseHugePages(std::vector<double> &column)
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+
+// Asks the kernel to back the part of a large column expected to fill with
+// huge pages where it is allowed to (transparent huge pages in "madvise"
+// mode): filling a 100 MB column then costs 50 page faults instead of 25,000,
+// which otherwise took about a tenth of the CPU time of a load. Only whole
+// 2 MB pages below the expected end are marked: a huge page reaching into the
+// margin beyond it would become resident whole, so the margin stays in small
+// pages that are only touched if the rows come. A kernel without the feature
+// ignores the hint.
+void adviseHugePages(std::vector<double> &column, std::size_t expectedRows)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     const auto first = reinterpret_cast<std::uintptr_t>(column.data());
-    const std::uintptr_t last = first + column.capacity() * sizeof(double);
+    const std::uintptr_t last = first + std::min(expectedRows, column.capacity()) * sizeof(double);
     const std::uintptr_t alignedFirst = (first + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t alignedLast = last & ~(kHugePage - 1);
     if (alignedLast > alignedFirst)
         ::madvise(reinterpret_cast<void *>(alignedFirst), alignedLast - alignedFirst, MADV_HUGEPAGE);
+#else
+    (void)column;
+    (void)expectedRows;
+#endif
+}
+
+// Gives the whole pages of a column's room past its last value back to the
+// system, without moving a value: the room keeps its addresses (and reads as
+// zeros if it is ever used), but holds no memory. Cheaper than
+// shrink_to_fit, which would copy the column and so need it twice for a moment.
+void releaseSpareRoomOf(std::vector<double> &column)
+{
+#ifdef MADV_DONTNEED
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto values = reinterpret_cast<std::uintptr_t>(column.data());
+    const std::uintptr_t first = (values + column.size() * sizeof(double) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (values + column.capacity() * sizeof(double)) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
 #else
     (void)column;
 #endif
@@ -115,20 +137,28 @@ void TableColumns::reserveRows(std::size_t rows, std::uint64_t consumedAfter, st
     if (rows <= m_capacity)
         return;
     std::size_t target = rows;
+    std::size_t expected = rows;
     if (!exact) {
         if (consumedAfter < sourceSize && m_rowBytes > 0) {
             const double rowsPerByte = static_cast<double>(rows) / static_cast<double>(m_rowBytes);
-            const double expected = static_cast<double>(sourceSize - consumedAfter) * rowsPerByte;
-            target = rows + static_cast<std::size_t>(expected * 1.04) + 16;
+            const auto more = static_cast<std::size_t>(static_cast<double>(sourceSize - consumedAfter) * rowsPerByte);
+            expected = rows + more;
+            target = rows + more + more / 25 + 16;
         } else {
             target = std::max(rows, m_capacity + m_capacity / 2);
         }
     }
     for (std::vector<double> *column : m_columns) {
         column->reserve(target);
-        adviseHugePages(*column);
+        adviseHugePages(*column, expected);
     }
     m_capacity = target;
+}
+
+void TableColumns::releaseSpareRoom()
+{
+    for (std::vector<double> *column : m_columns)
+        releaseSpareRoomOf(*column);
 }
 
 void TableColumns::append(const TableRowGrammar::PieceResult *pieces, std::size_t count, std::size_t partial)

@@ -38,6 +38,10 @@ public:
     // complete rows.
     void append(const TableRowGrammar::PieceResult *pieces, std::size_t count, std::size_t partial);
 
+    // Once the rows are all in: the memory of the room reserved beyond them
+    // goes back to the system. The capacity stays, as address space only.
+    void releaseSpareRoom();
+
 private:
     std::vector<std::vector<double> *> m_columns;
     std::size_t m_capacity = 0;

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using TableRowGrammar::PieceResult;
 
 namespace {
@@ -39,6 +42,7 @@ private slots:
     void appendTransposesInOrder_data();
     void appendTransposesInOrder();
     void reserveFollowsTheEstimate();
+    void spareRoomIsReleasedInPlace();
     void fileSource();
     void fileOpenFailures();
 };
@@ -93,6 +97,50 @@ void TestTableStorage::reserveFollowsTheEstimate()
     QCOMPARE(data.y[0]->capacity(), reserved);
     columns.reserveRows(1100, 11000, 11000, true);
     QCOMPARE(data.x->capacity(), reserved);
+}
+
+// Pages [first, last) of the memory at `at` that are resident.
+std::size_t residentPages(const void *at, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(at) + bytes + page - 1) & ~(page - 1);
+    std::vector<unsigned char> flags((last - first) / page);
+    if (::mincore(reinterpret_cast<void *>(first), last - first, flags.data()) != 0)
+        return std::size_t(-1);
+    std::size_t count = 0;
+    for (const unsigned char flag : flags)
+        count += flag & 1;
+    return count;
+}
+
+// The room past the last value goes back to the system without moving a
+// value or changing the capacity.
+void TestTableStorage::spareRoomIsReleasedInPlace()
+{
+    TableData data = tableWith(1);
+    TableColumns columns;
+    columns.attach(data);
+    constexpr std::size_t kRows = 1 << 20; // 8 MB a column
+    columns.reserveRows(kRows, 0, 0, true);
+    for (auto *column : {data.x.get(), data.y[0].get()}) {
+        column->assign(kRows, 1.5); // every page resident
+        column->resize(1000);
+    }
+    const double *before = data.x->data();
+    const std::size_t capacity = data.x->capacity();
+    columns.releaseSpareRoom();
+    QCOMPARE(data.x->data(), before);
+    QCOMPARE(data.x->capacity(), capacity);
+    QCOMPARE(*data.x, std::vector<double>(1000, 1.5));
+    QCOMPARE(*data.y[0], std::vector<double>(1000, 1.5));
+    const std::size_t valueBytes = 1000 * sizeof(double);
+    QVERIFY(residentPages(data.x->data(), valueBytes) > 0);
+    // The page holding the last value and the one holding the end of the
+    // room are shared with other data and stay.
+    const std::size_t spareBytes = (capacity - 2048) * sizeof(double);
+    QCOMPARE(residentPages(data.x->data() + 1024, spareBytes), std::size_t(0));
+    QCOMPARE(residentPages(data.y[0]->data() + 1024, spareBytes), std::size_t(0));
 }
 
 void TestTableStorage::fileSource()
