@@ -10,9 +10,13 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include <sys/mman.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,27 +37,58 @@ using TableRowGrammar::vectorCountOf;
 constexpr std::uint64_t kSmallestBlock = 64 << 10;
 
 // A growable byte buffer that leaves new bytes uninitialised (they are
-// always read into before use); growing keeps the first `keep` bytes.
+// always read into before use); growing keeps the first `keep` bytes. Its
+// memory is mapped from the system directly, not taken from malloc: freeing
+// a large malloc block raises malloc's threshold for mapping blocks of their
+// own, after which the parsed pieces and columns of a load would come from
+// the heap and its freed room stay resident after the load.
 class ByteBuffer
 {
 public:
-    char *data() { return m_data.get(); }
-    const char *data() const { return m_data.get(); }
+    ByteBuffer() = default;
+    ~ByteBuffer() { release(); }
+    ByteBuffer(ByteBuffer &&other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    ByteBuffer &operator=(ByteBuffer &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_data = std::exchange(other.m_data, nullptr);
+            m_size = std::exchange(other.m_size, 0);
+        }
+        return *this;
+    }
+
+    char *data() { return m_data; }
+    const char *data() const { return m_data; }
 
     void reserve(std::size_t size, std::size_t keep)
     {
         if (size <= m_size)
             return;
         size = std::max(size, m_size * 2);
-        auto grown = std::make_unique_for_overwrite<char[]>(size);
+        void *grown = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED)
+            throw std::bad_alloc();
         if (keep > 0)
-            std::memcpy(grown.get(), m_data.get(), keep);
-        m_data = std::move(grown);
+            std::memcpy(grown, m_data, keep);
+        release();
+        m_data = static_cast<char *>(grown);
         m_size = size;
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size);
+        m_data = nullptr;
+        m_size = 0;
+    }
+
+    char *m_data = nullptr;
     std::size_t m_size = 0;
 };
 
