@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,12 @@ public:
                      .string();
         if (!TableGenerator(kRows, kVectors, kSeed).writeFile(m_path))
             m_path.clear();
+        // The kernel writes the new file back while the first reads run and
+        // slows them; have it written before anything is timed.
+        if (const int fd = ::open(m_path.c_str(), O_RDONLY); fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
     }
     ~GeneratedTable()
     {
@@ -123,8 +130,8 @@ BENCHMARK(BM_ReadTable)
     ->Iterations(3)
     ->UseRealTime();
 
-// The bare pass on as many threads as the reader's default, each on an equal
-// share of the lines.
+// The bare pass on as many threads as the reader's default (or as the
+// argument says), each on an equal share of the lines.
 void BM_FromCharsLimit(benchmark::State &state)
 {
     const std::string &bytes = table().bytes();
@@ -132,7 +139,7 @@ void BM_FromCharsLimit(benchmark::State &state)
         state.SkipWithError("cannot write the generated table");
         return;
     }
-    const int threads = ReadOptions().threads;
+    const int threads = state.range(0) > 0 ? int(state.range(0)) : ReadOptions().threads;
     const char *first = bytes.data() + bytes.find('\n') + 1;
     const char *last = bytes.data() + bytes.size();
     std::vector<const char *> bounds{first};
@@ -154,6 +161,7 @@ void BM_FromCharsLimit(benchmark::State &state)
     state.counters["threads"] = threads;
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_FromCharsLimit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FromCharsLimit)->ArgName("threads")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FromCharsLimit)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
