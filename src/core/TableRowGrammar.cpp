@@ -3,6 +3,8 @@
 #include "NumberParse.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,34 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 inline bool isDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
+}
+
+inline std::uint64_t loadEight(const char *p)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+}
+
+// Whether all eight bytes are '0' to '9' (each byte's high nibble is 3 and
+// adding 6 keeps it there).
+inline bool areEightDigits(std::uint64_t bytes)
+{
+    return ((bytes & 0xF0F0F0F0F0F0F0F0) | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))
+        == 0x3333333333333333;
+}
+
+// The value of eight decimal digits, the first in the lowest byte: pairs,
+// then quadruples, then the whole, by multiplication.
+inline std::uint32_t eightDigitsValue(std::uint64_t bytes)
+{
+    constexpr std::uint64_t mask = 0x000000FF000000FF;
+    constexpr std::uint64_t mul1 = 0x000F424000000064; // 100 + (1000000 << 32)
+    constexpr std::uint64_t mul2 = 0x0000271000000001; // 1 + (10000 << 32)
+    bytes -= 0x3030303030303030;
+    bytes = bytes * 10 + (bytes >> 8);
+    bytes = (((bytes & mask) * mul1) + (((bytes >> 16) & mask) * mul2)) >> 32;
+    return static_cast<std::uint32_t>(bytes);
 }
 
 // The number of a common row field in one pass, for the forms simulators
@@ -42,6 +72,17 @@ inline const char *readPlainNumber(const char *p, const char *last, double &valu
     int scale = 0;
     if (q != last && *q == '.') {
         const char *fraction = ++q;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight fraction digits at a time once a significant digit was
+            // seen (so each of them counts): the usual case of a simulator's
+            // output.
+            std::uint64_t eight = 0;
+            while (mantissa != 0 && last - q >= 8 && areEightDigits(eight = loadEight(q))) {
+                mantissa = mantissa * 100000000 + eightDigitsValue(eight);
+                significant += 8;
+                q += 8;
+            }
+        }
         while (q != last && isDigit(*q)) {
             mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
             significant += mantissa != 0;
