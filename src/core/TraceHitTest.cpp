@@ -126,6 +126,15 @@ private:
         return m_xAscending && first < m_t.count && m_xMap.snap(m_t.x[first > 0 ? first - 1 : 0]) > m_reachRight;
     }
 
+    // The same on the left: with x drawn left to right, the samples before
+    // `end` and the segments arriving at them all lie left of the pointer's
+    // reach when sample end - 1 does. One pixel position to compare, where
+    // the box test of a block or the test of a sample takes several.
+    bool beforeReach(std::size_t end) const
+    {
+        return m_xAscending && m_xMap.snap(m_t.x[end - 1]) < m_reachLeft;
+    }
+
     std::ptrdiff_t search(int level, std::size_t node) const
     {
         const std::size_t span = std::size_t(1) << (MinMaxPyramid::Shift * (level + 1));
@@ -140,6 +149,8 @@ private:
             for (std::size_t i = first; i < last; ++i) {
                 if (pastReach(i))
                     return -1;
+                if (beforeReach(i + 1))
+                    continue;
                 if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
                     return result;
             }
@@ -151,6 +162,8 @@ private:
         for (std::size_t child = node * MinMaxPyramid::Fanout; child < childEnd; ++child) {
             if (pastReach(child * childSpan))
                 return -1;
+            if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))
+                continue;
             result = search(level - 1, child);
             if (result >= 0)
                 return result;
