@@ -11,6 +11,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -18,7 +21,6 @@ namespace {
 constexpr std::uint64_t kRows = 1'000'000;
 constexpr int kVectors = 8;
 constexpr std::uint32_t kSeed = 1;
-constexpr int kThreads = 2;
 
 // The 1,000,000 x 8 table (about 150 MB), written once per run to a
 // temporary file that is removed at exit.
@@ -32,6 +34,12 @@ public:
                      .string();
         if (!TableGenerator(kRows, kVectors, kSeed).writeFile(m_path))
             m_path.clear();
+        // The kernel writes the new file back while the first reads run and
+        // slows them; have it written before anything is timed.
+        if (const int fd = ::open(m_path.c_str(), O_RDONLY); fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
     }
     ~GeneratedTable()
     {
@@ -86,6 +94,8 @@ double sumFields(const char *first, const char *last)
     return sum;
 }
 
+// The reader on the default thread count (every core), or on the count given
+// as the argument.
 void BM_ReadTable(benchmark::State &state)
 {
     if (table().path().empty()) {
@@ -93,7 +103,8 @@ void BM_ReadTable(benchmark::State &state)
         return;
     }
     ReadOptions options;
-    options.threads = kThreads;
+    if (state.range(0) > 0)
+        options.threads = int(state.range(0));
     for (auto _ : state) {
         TableData data = readTableFile(table().path(), options);
         if (data.status != TableData::Status::Ok || data.x->size() != kRows) {
@@ -105,10 +116,22 @@ void BM_ReadTable(benchmark::State &state)
         data = TableData();
         state.ResumeTiming();
     }
+    state.counters["threads"] = options.threads;
     state.SetBytesProcessed(std::int64_t(state.iterations() * table().size()));
 }
-BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadTable)->ArgName("threads")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadTable)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
+// The bare pass on as many threads as the reader's default (or as the
+// argument says), each on an equal share of the lines.
 void BM_FromCharsLimit(benchmark::State &state)
 {
     const std::string &bytes = table().bytes();
@@ -116,19 +139,29 @@ void BM_FromCharsLimit(benchmark::State &state)
         state.SkipWithError("cannot write the generated table");
         return;
     }
+    const int threads = state.range(0) > 0 ? int(state.range(0)) : ReadOptions().threads;
     const char *first = bytes.data() + bytes.find('\n') + 1;
     const char *last = bytes.data() + bytes.size();
-    const char *middle = static_cast<const char *>(
-        std::memchr(first + (last - first) / 2, '\n', std::size_t(last - first) / 2)) + 1;
-    for (auto _ : state) {
-        double sums[kThreads] = {};
-        std::thread second([&] { sums[1] = sumFields(middle, last); });
-        sums[0] = sumFields(first, middle);
-        second.join();
-        benchmark::DoNotOptimize(sums);
+    std::vector<const char *> bounds{first};
+    for (int k = 1; k < threads; ++k) {
+        const char *target = first + (last - first) / threads * k;
+        bounds.push_back(static_cast<const char *>(std::memchr(target, '\n', std::size_t(last - target))) + 1);
     }
+    bounds.push_back(last);
+    for (auto _ : state) {
+        std::vector<double> sums(std::size_t(threads), 0.0);
+        std::vector<std::thread> others;
+        for (int k = 1; k < threads; ++k)
+            others.emplace_back([&, k] { sums[std::size_t(k)] = sumFields(bounds[std::size_t(k)], bounds[std::size_t(k) + 1]); });
+        sums[0] = sumFields(bounds[0], bounds[1]);
+        for (std::thread &other : others)
+            other.join();
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.counters["threads"] = threads;
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_FromCharsLimit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FromCharsLimit)->ArgName("threads")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FromCharsLimit)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

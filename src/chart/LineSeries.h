@@ -19,7 +19,7 @@ class ChartPanel;
 // the x column of a loaded file is stored once and shared by all its series;
 // a series copies a buffer it shares before changing it (copy on write).
 // Besides the values a series keeps a min/max index over y (and over x when x
-// ever decreases), about 1/16 of the data, so a frame of a 10-million-sample
+// ever decreases), about 1/32 of the data, so a frame of a 10-million-sample
 // trace costs a few thousand operations (see TraceReduction).
 // The series is a QObject with its own owner; the panel it is attached to
 // (ParentChart) destroys it with itself. Colour and width are drawing state;

@@ -15,6 +15,48 @@ void reduceBlock(const MinMax *src, std::size_t n, MinMax &out)
     out = acc;
 }
 
+// The min and max of values[a, b) or of blocks[a, b) into `acc`, in four
+// independent chains: the unaligned ends of a query are up to 2 x 63 values
+// or blocks at each level, and one chain of min/max would wait on each
+// comparison before the next.
+void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
+{
+    double lo[4] = {acc.min, acc.min, acc.min, acc.min};
+    double hi[4] = {acc.max, acc.max, acc.max, acc.max};
+    std::size_t i = a;
+    for (; i + 4 <= b; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            lo[k] = std::min(lo[k], values[i + std::size_t(k)]);
+            hi[k] = std::max(hi[k], values[i + std::size_t(k)]);
+        }
+    }
+    for (; i < b; ++i) {
+        lo[0] = std::min(lo[0], values[i]);
+        hi[0] = std::max(hi[0], values[i]);
+    }
+    acc.min = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    acc.max = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+}
+
+void takeBlocks(const MinMax *blocks, std::size_t a, std::size_t b, MinMax &acc)
+{
+    double lo[4] = {acc.min, acc.min, acc.min, acc.min};
+    double hi[4] = {acc.max, acc.max, acc.max, acc.max};
+    std::size_t i = a;
+    for (; i + 4 <= b; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            lo[k] = std::min(lo[k], blocks[i + std::size_t(k)].min);
+            hi[k] = std::max(hi[k], blocks[i + std::size_t(k)].max);
+        }
+    }
+    for (; i < b; ++i) {
+        lo[0] = std::min(lo[0], blocks[i].min);
+        hi[0] = std::max(hi[0], blocks[i].max);
+    }
+    acc.min = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    acc.max = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+}
+
 }
 
 void MinMaxPyramid::build(const double *values, std::size_t count)
@@ -83,41 +125,29 @@ void MinMaxPyramid::clear()
 MinMax MinMaxPyramid::query(const double *values, std::size_t first, std::size_t last) const
 {
     MinMax acc{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    auto takeValues = [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) {
-            acc.min = std::min(acc.min, values[i]);
-            acc.max = std::max(acc.max, values[i]);
-        }
-    };
-    auto takeBlocks = [&](const std::vector<MinMax> &level, std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) {
-            acc.min = std::min(acc.min, level[i].min);
-            acc.max = std::max(acc.max, level[i].max);
-        }
-    };
     auto roundUp = [](std::size_t v) { return (v + Fanout - 1) & ~(Fanout - 1); };
     auto roundDown = [](std::size_t v) { return v & ~(Fanout - 1); };
 
     if (m_levels.empty() || last - first <= 2 * Fanout) {
-        takeValues(first, last);
+        takeValues(values, first, last, acc);
         return acc;
     }
     std::size_t a = roundUp(first);
     std::size_t b = roundDown(last);
-    takeValues(first, a);
-    takeValues(b, last);
+    takeValues(values, first, a, acc);
+    takeValues(values, b, last, acc);
     std::size_t lo = a >> Shift;
     std::size_t hi = b >> Shift;
     for (std::size_t k = 0; lo < hi; ++k) {
         const std::vector<MinMax> &level = m_levels[k];
         if (k + 1 == m_levels.size() || hi - lo <= 2 * Fanout) {
-            takeBlocks(level, lo, hi);
+            takeBlocks(level.data(), lo, hi, acc);
             break;
         }
         a = roundUp(lo);
         b = roundDown(hi);
-        takeBlocks(level, lo, a);
-        takeBlocks(level, b, hi);
+        takeBlocks(level.data(), lo, a, acc);
+        takeBlocks(level.data(), b, hi, acc);
         lo = a >> Shift;
         hi = b >> Shift;
     }

@@ -11,16 +11,17 @@ struct MinMax
 };
 
 // Min/max index over a column of doubles, for range queries in O(log n):
-// level 0 holds the min and max of every block of 32 values, level k of every
-// block of 32^(k+1); the values themselves are the level below 0 and are not
-// copied. The last block of a level may be partial. With 16 bytes per 32
-// values the index costs 1/16 of the data it covers; appending keeps it up to
-// date in O(levels). The index does not own the values: every query is given
+// level 0 holds the min and max of every block of 64 values, level k of every
+// block of 64^(k+1); the values themselves are the level below 0 and are not
+// copied. The last block of a level may be partial. With 16 bytes per 64
+// values the index costs 1/32 of the data it covers (blocks of 32 cost twice
+// that, for a query a few dozen comparisons shorter: nothing a frame or a
+// hit test measurably gains); appending keeps it up to date in O(levels). The index does not own the values: every query is given
 // the same column it was built from.
 class MinMaxPyramid
 {
 public:
-    static constexpr int Shift = 5;
+    static constexpr int Shift = 6;
     static constexpr std::size_t Fanout = std::size_t(1) << Shift;
 
     void build(const double *values, std::size_t count);

@@ -42,7 +42,9 @@ struct TableData
     std::string line1;
     std::string line2;
     int vectorCount = 0;
-    // Field 1 of the accepted rows, in file order; never null.
+    // Field 1 of the accepted rows, in file order; never null. A column's
+    // capacity may exceed its size by room reserved during the read; that
+    // room's whole pages were given back to the system.
     std::shared_ptr<std::vector<double>> x;
     // y[f]: field f + 2 of the accepted rows; vectorCount entries, never null.
     std::vector<std::shared_ptr<std::vector<double>>> y;
@@ -61,12 +63,18 @@ struct TableData
     std::uint64_t rowsSkipped = 0;
 };
 
+// The machine's hardware threads (std::thread::hardware_concurrency), at
+// least 1: the default thread count of a read.
+int defaultReadThreads();
+
 // How a table is read. The source is read in blocks of blockSize bytes (a
 // small source in one block), a few blocks ahead of the parsing; the whole
 // lines of each block are cut into pieces that `threads` threads parse, the
 // calling thread included, which also reads and appends the values to the
-// columns in file order. A block of about 1 MB keeps a block and its parsed
-// values in the cache of a core; larger blocks measured slower.
+// columns in file order. By default every core the machine offers takes
+// part; the result is the same for any thread count. A block of about 1 MB
+// keeps a block and its parsed values in the cache of a core; larger blocks
+// measured slower.
 //
 // progress(done, total) is called on the calling thread while the header is
 // incomplete and after each block is appended, with the source bytes read up
@@ -76,7 +84,7 @@ struct TableData
 // (so a last line without LF is reported before it is appended).
 struct ReadOptions
 {
-    int threads = 2;
+    int threads = defaultReadThreads();
     std::size_t blockSize = 1 << 20;
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };

@@ -74,7 +74,8 @@ public:
           m_reachLeft(pointer.left - Pixel(pointer.radius)),
           m_reachTop(pointer.top - Pixel(pointer.radius)),
           m_reachRight(pointer.right + Pixel(pointer.radius)),
-          m_reachBottom(pointer.bottom + Pixel(pointer.radius))
+          m_reachBottom(pointer.bottom + Pixel(pointer.radius)),
+          m_xAscending(trace.xMonotonic && xMap.factor() >= 0.0)
     {
     }
 
@@ -82,7 +83,10 @@ public:
     {
         const int top = m_t.yIndex->levelCount() - 1;
         const std::size_t nodes = m_t.yIndex->level(top).size();
+        const std::size_t topSpan = std::size_t(1) << (MinMaxPyramid::Shift * (top + 1));
         for (std::size_t node = 0; node < nodes; ++node) {
+            if (pastReach(node * topSpan))
+                return -1;
             const std::ptrdiff_t r = search(top, node);
             if (r >= 0)
                 return r;
@@ -113,6 +117,24 @@ private:
         return x1 < m_reachLeft || x0 > m_reachRight || y1 < m_reachTop || y0 > m_reachBottom;
     }
 
+    // With x drawn left to right in sample order, once the segment arriving
+    // at sample `first` starts right of the pointer's reach, it and every
+    // later sample and segment lie right of it too: the search can stop
+    // there instead of rejecting the rest of the trace block by block.
+    bool pastReach(std::size_t first) const
+    {
+        return m_xAscending && first < m_t.count && m_xMap.snap(m_t.x[first > 0 ? first - 1 : 0]) > m_reachRight;
+    }
+
+    // The same on the left: with x drawn left to right, the samples before
+    // `end` and the segments arriving at them all lie left of the pointer's
+    // reach when sample end - 1 does. One pixel position to compare, where
+    // the box test of a block or the test of a sample takes several.
+    bool beforeReach(std::size_t end) const
+    {
+        return m_xAscending && m_xMap.snap(m_t.x[end - 1]) < m_reachLeft;
+    }
+
     std::ptrdiff_t search(int level, std::size_t node) const
     {
         const std::size_t span = std::size_t(1) << (MinMaxPyramid::Shift * (level + 1));
@@ -125,6 +147,10 @@ private:
         std::ptrdiff_t result = -1;
         if (level == 0) {
             for (std::size_t i = first; i < last; ++i) {
+                if (pastReach(i))
+                    return -1;
+                if (beforeReach(i + 1))
+                    continue;
                 if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
                     return result;
             }
@@ -132,7 +158,12 @@ private:
         }
         const std::size_t children = m_t.yIndex->level(level - 1).size();
         const std::size_t childEnd = std::min(node * MinMaxPyramid::Fanout + MinMaxPyramid::Fanout, children);
+        const std::size_t childSpan = span >> MinMaxPyramid::Shift;
         for (std::size_t child = node * MinMaxPyramid::Fanout; child < childEnd; ++child) {
+            if (pastReach(child * childSpan))
+                return -1;
+            if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))
+                continue;
             result = search(level - 1, child);
             if (result >= 0)
                 return result;
@@ -151,6 +182,7 @@ private:
     const Pixel m_reachTop;
     const Pixel m_reachRight;
     const Pixel m_reachBottom;
+    const bool m_xAscending;
 };
 
 }

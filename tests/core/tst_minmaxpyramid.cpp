@@ -41,13 +41,15 @@ private slots:
 void tst_MinMaxPyramid::queryMatchesScan_data()
 {
     QTest::addColumn<int>("count");
+    constexpr int fanout = int(MinMaxPyramid::Fanout);
     QTest::newRow("one value") << 1;
-    QTest::newRow("one short block") << 31;
-    QTest::newRow("one full block") << 32;
-    QTest::newRow("a block and one") << 33;
-    QTest::newRow("two levels exactly") << 1024;
-    QTest::newRow("two levels and one") << 1025;
-    QTest::newRow("four levels") << 70000;
+    QTest::newRow("one short block") << fanout - 1;
+    QTest::newRow("one full block") << fanout;
+    QTest::newRow("a block and one") << fanout + 1;
+    QTest::newRow("two levels exactly") << fanout * fanout;
+    QTest::newRow("two levels and one") << fanout * fanout + 1;
+    QTest::newRow("three levels, partial top") << 3 * fanout * fanout + 5;
+    QTest::newRow("four levels") << fanout * fanout * fanout + 7;
 }
 
 void tst_MinMaxPyramid::queryMatchesScan()
@@ -58,10 +60,11 @@ void tst_MinMaxPyramid::queryMatchesScan()
     index.build(v.data(), v.size());
     const std::size_t n = v.size();
     // Every range touching a block edge, and random ones.
-    for (std::size_t first : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(32), n / 3, n - 1}) {
+    constexpr std::size_t fanout = MinMaxPyramid::Fanout;
+    for (std::size_t first : {std::size_t(0), std::size_t(1), fanout - 1, fanout, n / 3, n - 1}) {
         if (first >= n)
             continue;
-        for (std::size_t last : {first + 1, first + 2, first + 33, n / 2 + 1, n - 1, n}) {
+        for (std::size_t last : {first + 1, first + 2, first + fanout + 1, first + 2 * fanout + 1, n / 2 + 1, n - 1, n}) {
             if (last > first && last <= n)
                 QVERIFY2(agreesWithScan(index, v, first, last),
                          qPrintable(QStringLiteral("[%1, %2)").arg(first).arg(last)));

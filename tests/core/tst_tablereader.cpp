@@ -35,14 +35,18 @@ struct ReadConfig
 
 // Block and piece boundaries must not change a result: small inputs are read
 // with blocks down to one byte, so a boundary falls inside every number and
-// every CR LF pair, on one, two and three threads.
+// every CR LF pair, on 1 to 16 threads (more than this machine has cores, so
+// threads are held up at any point), and on the default count.
 const QList<ReadConfig> &smallConfigs()
 {
     static const QList<ReadConfig> configs = {
-        {"1 thread, one block", 1, 16 << 20}, {"2 threads, one block", 2, 16 << 20},
-        {"1 thread, 1-byte blocks", 1, 1},    {"2 threads, 1-byte blocks", 2, 1},
-        {"2 threads, 7-byte blocks", 2, 7},   {"2 threads, 64-byte blocks", 2, 64},
-        {"3 threads, 5-byte blocks", 3, 5},
+        {"1 thread, one block", 1, 16 << 20},      {"2 threads, one block", 2, 16 << 20},
+        {"1 thread, 1-byte blocks", 1, 1},         {"2 threads, 1-byte blocks", 2, 1},
+        {"2 threads, 7-byte blocks", 2, 7},        {"2 threads, 64-byte blocks", 2, 64},
+        {"3 threads, 5-byte blocks", 3, 5},        {"4 threads, 3-byte blocks", 4, 3},
+        {"8 threads, 1-byte blocks", 8, 1},        {"16 threads, 2-byte blocks", 16, 2},
+        {"16 threads, 64-byte blocks", 16, 64},    {"16 threads, one block", 16, 16 << 20},
+        {"default threads, 11-byte blocks", 0, 11},
     };
     return configs;
 }
@@ -50,8 +54,10 @@ const QList<ReadConfig> &smallConfigs()
 const QList<ReadConfig> &largeConfigs()
 {
     static const QList<ReadConfig> configs = {
-        {"1 thread, one block", 1, 16 << 20}, {"2 threads, one block", 2, 16 << 20},
-        {"2 threads, 4093-byte blocks", 2, 4093}, {"3 threads, 65537-byte blocks", 3, 65537},
+        {"1 thread, one block", 1, 16 << 20},        {"2 threads, one block", 2, 16 << 20},
+        {"2 threads, 4093-byte blocks", 2, 4093},    {"3 threads, 65537-byte blocks", 3, 65537},
+        {"8 threads, 4093-byte blocks", 8, 4093},    {"16 threads, 65537-byte blocks", 16, 65537},
+        {"16 threads, one block", 16, 16 << 20},
     };
     return configs;
 }
@@ -59,7 +65,8 @@ const QList<ReadConfig> &largeConfigs()
 ReadOptions optionsFor(const ReadConfig &config)
 {
     ReadOptions options;
-    options.threads = config.threads;
+    if (config.threads > 0)
+        options.threads = config.threads;
     options.blockSize = config.blockSize;
     return options;
 }

@@ -200,13 +200,19 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk_data()
     QTest::addColumn<bool>("sweep");
     QTest::addColumn<int>("count");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("monotonic, many per column") << false << 200000 << 1.0;
-    QTest::newRow("monotonic, few per column") << false << 300 << 1.0;
-    QTest::newRow("swept back and forth") << true << 100000 << 1.0;
-    QTest::newRow("monotonic, many per column, ratio 2") << false << 200000 << 2.0;
-    QTest::newRow("monotonic, few per column, ratio 2") << false << 300 << 2.0;
-    QTest::newRow("swept back and forth, ratio 2") << true << 100000 << 2.0;
-    QTest::newRow("monotonic, few per column, ratio 1.5") << false << 300 << 1.5;
+    // Which x range the plot shows: all of it, a slice in the middle (most
+    // samples lie beyond the box on both sides), or all of it right to left.
+    QTest::addColumn<QString>("view");
+    QTest::newRow("monotonic, many per column") << false << 200000 << 1.0 << "all";
+    QTest::newRow("monotonic, few per column") << false << 300 << 1.0 << "all";
+    QTest::newRow("swept back and forth") << true << 100000 << 1.0 << "all";
+    QTest::newRow("monotonic, many per column, ratio 2") << false << 200000 << 2.0 << "all";
+    QTest::newRow("monotonic, few per column, ratio 2") << false << 300 << 2.0 << "all";
+    QTest::newRow("swept back and forth, ratio 2") << true << 100000 << 2.0 << "all";
+    QTest::newRow("monotonic, few per column, ratio 1.5") << false << 300 << 1.5 << "all";
+    QTest::newRow("monotonic, zoomed into the middle") << false << 200000 << 1.0 << "slice";
+    QTest::newRow("monotonic, x drawn right to left") << false << 200000 << 1.0 << "reversed";
+    QTest::newRow("swept, zoomed into the middle") << true << 100000 << 1.0 << "slice";
 }
 
 void tst_TraceHitTest::indexedSearchAgreesWithWalk()
@@ -214,6 +220,7 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
     QFETCH(bool, sweep);
     QFETCH(int, count);
     QFETCH(double, ratio);
+    QFETCH(QString, view);
     const auto n = std::size_t(count);
     std::mt19937_64 rng(count);
     std::normal_distribution<double> step(0.0, 1.0);
@@ -229,7 +236,11 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
     const Trace t(x, y);
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
-    const ScaleMap xm(*xlo, *xhi, 60, 649);
+    const double span = *xhi - *xlo;
+    const ScaleMap xm = view == QLatin1String("slice")
+                            ? ScaleMap(*xlo + 0.4 * span, *xlo + 0.41 * span, 60, 649)
+                            : view == QLatin1String("reversed") ? ScaleMap(*xhi, *xlo, 60, 649)
+                                                                : ScaleMap(*xlo, *xhi, 60, 649);
     const ScaleMap ym(*ylo, *yhi, 459, 20);
     const ScaleMap xd = xm.toDevice(ratio);
     const ScaleMap yd = ym.toDevice(ratio);
@@ -239,7 +250,9 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
         PixelPoint p;
         if (k % 2 == 0) {
             // Near a drawn sample, so that many pointers hit.
-            const std::size_t i = rng() % n;
+            std::size_t i = rng() % n;
+            for (int tries = 0; tries < 10000 && (xm.snap(x[i]) < 60 || xm.snap(x[i]) > 649); ++tries)
+                i = rng() % n; // one in view
             p = {xm.snap(x[i]) + int(rng() % 5) - 2, ym.snap(y[i]) + int(rng() % 5) - 2};
         } else {
             p = {60 + int(rng() % 590), 20 + int(rng() % 440)};
