@@ -216,7 +216,7 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
     QFETCH(int, count);
     QFETCH(double, ratio);
     const auto n = std::size_t(count);
-    RandomWalk walk(std::uint64_t(count));
+    RandomWalk walk{std::uint64_t(count)};
     const auto [x, y] = walk.trace(n, sweep ? 6 : 0);
     // The pointers come from the same sequence, after the trace.
     std::mt19937_64 &rng = walk.engine();

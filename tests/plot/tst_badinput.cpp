@@ -20,6 +20,7 @@
 // Every case must end in the outcome the program defines (graphs, a "Cannot
 // open file" line, an error box), never in a crash or a hang, and the window
 // must stay usable. Dialogs go through the hooks.
+
 // Fields of line 2 in the widest table.
 constexpr int WideFields = 100000;
 
@@ -117,9 +118,6 @@ private slots:
             int panels;
             int points;
             QString error;
-            // The widest table is loaded once only: freeing its series for
-            // the next load takes seconds.
-            bool menuToo = true;
         };
         const QString nul(QChar(0));
         // The error box shows a NUL of the field as the symbol for null.
@@ -139,7 +137,7 @@ private slots:
             {"NUL after a quoted name", true, {"", ""}, 0, 0, "'0" + nulSymbol + "x' is not a valid integer value."},
             {"NUL bytes in skipped rows", true, {"a", "b"}, 2, 2, {}},
             {"invalid UTF-8 header", true, {QString::fromLatin1("Spannung \xE4\xF6"), QString::fromLatin1("I(\xFF)")}, 2, 2, {}},
-            {"widest line 2", true, {}, 1, 3, {}, false},
+            {"widest line 2", true, {}, 1, 3, {}},
             {"data row of 100000 fields", true, {"a", "b"}, 2, 2, {}},
             {"CR-only line ends", true, {}, 0, 0, {}},
             {"1e400", true, {"a"}, 1, 1, "'1e400' is not a valid floating point value."},
@@ -148,8 +146,6 @@ private slots:
         };
         for (const Row &row : rows) {
             for (const bool menu : {false, true}) {
-                if (menu && !row.menuToo)
-                    continue;
                 QTest::addRow("%s, %s", row.kind, menu ? "File|Load" : "command line")
                     << QString::fromLatin1(row.kind) << menu << row.opens << row.names << row.panels << row.points
                     << row.error;
