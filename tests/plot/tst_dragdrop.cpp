@@ -1,6 +1,5 @@
 #include "FormHarness.h"
 
-#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <QtTest>
