@@ -1,3 +1,4 @@
+#include "../core/TraceFixtures.h"
 #include "ChartPanel.h"
 #include "LineSeries.h"
 #include "TraceReduction.h"
@@ -26,16 +27,15 @@ enum class Shape { RandomWalk, Spikes, FlatRuns, Dense, Sparse, Sweep, ReversedW
 
 Data makeData(Shape shape, std::size_t n, unsigned seed)
 {
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<double> step(0.0, 1.0);
+    RandomWalk random(seed);
+    std::mt19937_64 &rng = random.engine();
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Data d;
     d.x.resize(n);
     d.y.resize(n);
-    double walk = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i);
-        walk += step(rng);
+        const double walk = random.next();
         switch (shape) {
         case Shape::RandomWalk:
         case Shape::Dense:
@@ -51,13 +51,11 @@ Data makeData(Shape shape, std::size_t n, unsigned seed)
             d.x[i] = t;
             d.y[i] = std::floor(i / 5000.0) * 3.0 + ((i / 777) % 2 ? 0.0 : 1.0);
             break;
-        case Shape::Sweep: {
-            // A triangle sweep: x runs up and down the range eight times.
-            const double phase = std::fmod(8.0 * t / double(n), 2.0);
-            d.x[i] = phase < 1.0 ? phase : 2.0 - phase;
+        case Shape::Sweep:
+            // x runs up and down the range eight times.
+            d.x[i] = sweepX(i, n, 8);
             d.y[i] = walk;
             break;
-        }
         case Shape::ReversedWalk:
             d.x[i] = walk;
             d.y[i] = t;

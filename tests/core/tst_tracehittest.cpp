@@ -1,4 +1,5 @@
 #include "MinMaxPyramid.h"
+#include "TraceFixtures.h"
 #include "TraceHitTest.h"
 
 #include <QTest>
@@ -222,17 +223,10 @@ void tst_TraceHitTest::indexedSearchAgreesWithWalk()
     QFETCH(double, ratio);
     QFETCH(QString, view);
     const auto n = std::size_t(count);
-    std::mt19937_64 rng(count);
-    std::normal_distribution<double> step(0.0, 1.0);
-    Column x(n);
-    Column y(n);
-    double walk = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        walk += step(rng);
-        const double phase = std::fmod(6.0 * double(i) / double(n), 2.0);
-        x[i] = sweep ? (phase < 1.0 ? phase : 2.0 - phase) : double(i);
-        y[i] = walk;
-    }
+    RandomWalk walk{std::uint64_t(count)};
+    const auto [x, y] = walk.trace(n, sweep ? 6 : 0);
+    // The pointers come from the same sequence, after the trace.
+    std::mt19937_64 &rng = walk.engine();
     const Trace t(x, y);
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());

@@ -1,4 +1,5 @@
 #include "MinMaxPyramid.h"
+#include "TraceFixtures.h"
 #include "TraceReduction.h"
 
 #include <QTest>
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <random>
 #include <vector>
 
 namespace {
@@ -107,17 +107,7 @@ void tst_TraceReduction::keepsFirstLastAndExtremesOfEveryColumn()
     QFETCH(bool, withXIndex);
     QFETCH(int, count);
     const auto n = std::size_t(count);
-    std::mt19937_64 rng(n);
-    std::normal_distribution<double> step(0.0, 1.0);
-    Column x(n);
-    Column y(n);
-    double walk = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        walk += step(rng);
-        const double phase = std::fmod(5.0 * double(i) / double(n), 2.0);
-        x[i] = sweep ? (phase < 1.0 ? phase : 2.0 - phase) : double(i);
-        y[i] = walk;
-    }
+    const auto [x, y] = RandomWalk(n).trace(n, sweep ? 5 : 0);
     const Trace t(x, y, withXIndex);
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());

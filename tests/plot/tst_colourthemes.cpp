@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 #include "panels/SpeedButton.h"
 
 #include <QtTest>
@@ -13,28 +13,6 @@ class tst_ColourThemes : public QObject
     Q_OBJECT
 
 private:
-    struct Form
-    {
-        TForm1 form;
-        QStringList errors;
-        QString nextFile;
-        explicit Form(const QStringList &arguments)
-        {
-            form.setOutputLineWriter([](const QString &) {});
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([](QWidget *, const QString &) {});
-            form.setOpenFileChooser([this](QWidget *) { return nextFile; });
-            form.setSaveFileChooser([](QWidget *) { return QString(); });
-            form.FormCreate(arguments);
-        }
-        const ViewerState &s() const { return form.state(); }
-        void fileLoad(const QString &name)
-        {
-            nextFile = data(name);
-            form.MenuItemFileLoad->trigger();
-        }
-    };
-
     static constexpr QRgb White = 0xFFFFFFFF;
     static constexpr QRgb Black = 0xFF000000;
     static constexpr QRgb Red = 0xFFFF0000;
@@ -43,8 +21,6 @@ private:
                                               0xFFFF69B4, 0xFFFFD700, 0xFF4682B4, 0xFFFF7F50, 0xFF2F4F4F};
     static constexpr QRgb BlackPalette[11] = {0xFFFFD700, 0xFFFFA07A, 0xFF90EE90, 0xFFB0C4DE, 0xFF00FFFF, 0xFF90EE90,
                                               0xFFFFB6C1, 0xFF7FFF00, 0xFF4682B4, 0xFFFF7F50, 0xFF778899};
-
-    static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
 
     static QList<QRgb> seriesColours(const ViewerState &s)
     {
@@ -91,7 +67,7 @@ private:
 
     // `applied`: the scheme was carried onto the panels by ApplyChartColours, so
     // all 17 colours hold it; a panel made since shows only the white look.
-    static void verifyPanels(const Form &f, QRgb bg, QRgb fg, QRgb closeText, bool applied = true)
+    static void verifyPanels(const FormHarness &f, QRgb bg, QRgb fg, QRgb closeText, bool applied = true)
     {
         const ViewerState &s = f.s();
         for (qsizetype i = 0; i < s.Charts.size(); ++i) {
@@ -124,7 +100,7 @@ private:
 private slots:
     void schemeCommandsRecolourPanelsButtonsAndTraces()
     {
-        Form f({data(QStringLiteral("win_three.csv"))});
+        FormHarness f({FormHarness::data(QStringLiteral("win_three.csv"))});
         f.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         verifyPanels(f, White, Black, Red, false);
@@ -154,7 +130,7 @@ private slots:
 
     void paletteFollowsTheWalkOverPanels()
     {
-        Form f({data(QStringLiteral("win_four.csv"))});
+        FormHarness f({FormHarness::data(QStringLiteral("win_four.csv"))});
         const ViewerState &s = f.s();
         // Panels holding 1, 2, 0 and 1 traces: a, b + c, nothing, d.
         s.Charts[1]->AddSeries(s.VectorSeries[2]);
@@ -171,7 +147,7 @@ private slots:
 
     void twelfthTraceOnOnePanelStartsThePaletteAgain()
     {
-        Form f({data(QStringLiteral("win_twelve_vectors.csv"))});
+        FormHarness f({FormHarness::data(QStringLiteral("win_twelve_vectors.csv"))});
         const ViewerState &s = f.s();
         QCOMPARE(s.Charts.size(), 1);
         QCOMPARE(s.Charts[0]->SeriesCount(), 12);
@@ -191,11 +167,11 @@ private slots:
 
     void blackBeforeAnyLoadGivesWhitePanelsWithTheBlackPalette()
     {
-        Form f({});
+        FormHarness f(QStringList{});
         f.form.MenuItemGraphBlack->trigger();
         QVERIFY(f.s().Charts.isEmpty());
         QCOMPARE(f.s().BackgroundColour, Black);
-        f.fileLoad(QStringLiteral("win_three.csv"));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_three.csv")));
         QCOMPARE(f.s().Charts.size(), 3);
         verifyPanels(f, White, Black, Red, false);
         QCOMPARE(seriesColours(f.s()), QList<QRgb>({BlackPalette[0], BlackPalette[1], BlackPalette[2]}));
@@ -208,13 +184,13 @@ private slots:
 
     void blackAtStartWinsAtTheEndOfEveryLoad()
     {
-        Form f({QStringLiteral("-b"), data(QStringLiteral("win_three.csv"))});
+        FormHarness f({QStringLiteral("-b"), FormHarness::data(QStringLiteral("win_three.csv"))});
         verifyPanels(f, Black, White, LightSalmon);
         QCOMPARE(seriesColours(f.s()), QList<QRgb>({BlackPalette[0], BlackPalette[1], BlackPalette[2]}));
 
         f.form.MenuItemGraphWhite->trigger();
         verifyPanels(f, White, Black, Red);
-        f.fileLoad(QStringLiteral("win_abc.csv"));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_abc.csv")));
         QCOMPARE(f.s().VectorNames, QStringList({"a", "b", "c"}));
         QCOMPARE(f.s().BackgroundColour, Black);
         verifyPanels(f, Black, White, LightSalmon);

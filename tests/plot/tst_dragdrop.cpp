@@ -1,6 +1,5 @@
-#include "TForm1.h"
+#include "FormHarness.h"
 
-#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <QtTest>
@@ -12,18 +11,6 @@ class tst_DragDrop : public QObject
     Q_OBJECT
 
 private:
-    struct Form
-    {
-        TForm1 form;
-        QStringList errors;
-        Form()
-        {
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setOutputLineWriter([](const QString &) {});
-            form.FormCreate(QStringList());
-        }
-    };
-
     // Sends an enter and a drop of `mime` at the middle of the window; returns whether the enter was accepted.
     static bool drop(TForm1 &form, const QMimeData &mime)
     {
@@ -37,12 +24,12 @@ private:
         return true;
     }
 
-    static QString fixture(const char *name) { return QDir(QStringLiteral(ZERLO_TEST_DATA_DIR)).filePath(QLatin1String(name)); }
+    static QString fixture(const char *name) { return FormHarness::data(QLatin1String(name)); }
 
 private slots:
     void droppedFileLoadsAndSetsTheCaption()
     {
-        Form f;
+        FormHarness f(QStringList{});
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(fixture("three_vectors.csv"))});
         QVERIFY(drop(f.form, mime));
@@ -54,7 +41,7 @@ private slots:
 
     void droppedFileWithABadNumberShowsTheErrorAndKeepsTheCaption()
     {
-        Form f;
+        FormHarness f(QStringList{});
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(fixture("bad_number.csv"))});
         QVERIFY(drop(f.form, mime));
@@ -65,7 +52,7 @@ private slots:
 
     void missingDroppedFileChangesNothing()
     {
-        Form f;
+        FormHarness f(QStringList{});
         QMimeData first;
         first.setUrls({QUrl::fromLocalFile(fixture("three_vectors.csv"))});
         QVERIFY(drop(f.form, first));
@@ -93,7 +80,7 @@ private slots:
     {
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, text);
-        Form f;
+        FormHarness f(QStringList{});
         QMimeData mime;
         if (!urls.isEmpty())
             mime.setUrls(urls);

@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 #include "Tiling.h"
 #include "panels/SpeedButton.h"
 
@@ -16,22 +16,14 @@ class tst_GraphCommands : public QObject
     Q_OBJECT
 
 private:
-    struct Form
+    // A shown window with `file` of the test data loaded from the command line.
+    struct Form : FormHarness
     {
-        TForm1 form;
-        QStringList output;
-        QStringList errors;
         explicit Form(const QString &file, const QStringList &options = {})
+            : FormHarness(file.isEmpty() ? QStringList{} : options + QStringList{data(file)})
         {
-            form.setOutputLineWriter([this](const QString &l) { output << l; });
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([](QWidget *, const QString &) {});
-            form.setOpenFileChooser([](QWidget *) { return QString(); });
-            form.setSaveFileChooser([](QWidget *) { return QString(); });
-            form.FormCreate(file.isEmpty() ? QStringList{} : options + QStringList{data(file)});
             form.show();
         }
-        const ViewerState &s() const { return form.state(); }
         // The panel that shows vector k (its series' parent).
         ChartPanel *panelOf(int k) const { return s().VectorSeries[k]->ParentChart(); }
         int indexOfPanelOf(int k) const { return int(s().Charts.indexOf(panelOf(k))); }
@@ -43,8 +35,6 @@ private:
         std::vector<double> y;
         bool operator==(const Points &) const = default;
     };
-
-    static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
 
     static Points points(const LineSeries *s)
     {

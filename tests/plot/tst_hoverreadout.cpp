@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 #include "panels/SpeedButton.h"
 #include "readout/ReadoutBox.h"
 
@@ -16,27 +16,20 @@ class tst_HoverReadout : public QObject
     Q_OBJECT
 
 private:
-    struct Form
+    // A shown window started with `arguments`.
+    struct Form : FormHarness
     {
-        TForm1 form;
-        QStringList errors;
         explicit Form(const QStringList &arguments)
+            : FormHarness(arguments)
         {
-            form.setOutputLineWriter([](const QString &) {});
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([](QWidget *, const QString &) {});
-            form.setOpenFileChooser([](QWidget *) { return QString(); });
-            form.setSaveFileChooser([](QWidget *) { return QString(); });
-            form.FormCreate(arguments);
             form.show();
         }
-        const ViewerState &s() const { return form.state(); }
         ReadoutBox *box() const { return form.Rectangle1; }
         // Parks the pointer on the menu bar, off every panel.
         void park() { QTest::mouseMove(form.menuBar(), QPoint(5, 5)); }
     };
 
-    static QString hoverFile() { return QStringLiteral(ZERLO_TEST_DATA_DIR "/win_hover.csv"); }
+    static QString hoverFile() { return FormHarness::data(QStringLiteral("win_hover.csv")); }
 
     // The panel pixel at which sample i of the series is drawn.
     static QPoint samplePixel(LineSeries *series, int i)
@@ -289,8 +282,7 @@ private slots:
         } else if (how == QLatin1String("separate")) {
             f.form.MenuItemGraphSeparate->trigger();
         } else {
-            f.form.setOpenFileChooser([](QWidget *) { return hoverFile(); });
-            f.form.MenuItemFileLoad->trigger();
+            f.fileLoad(hoverFile());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(freed.isNull());

@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 #include "Tiling.h"
 #include "panels/SpeedButton.h"
 
@@ -17,33 +17,6 @@ class tst_LoadFile : public QObject
     Q_OBJECT
 
 private:
-    struct Form
-    {
-        TForm1 form;
-        QStringList output;
-        QStringList errors;
-        QStringList messages;
-        QStringList chooserAnswers;
-        int chooserCalls = 0;
-        Form()
-        {
-            form.setOutputLineWriter([this](const QString &l) { output << l; });
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([this](QWidget *, const QString &t) { messages << t; });
-            form.setOpenFileChooser([this](QWidget *) {
-                ++chooserCalls;
-                return chooserAnswers.isEmpty() ? QString() : chooserAnswers.takeFirst();
-            });
-            form.setSaveFileChooser([](QWidget *) { return QString(); });
-        }
-        const ViewerState &s() const { return form.state(); }
-        void fileLoad(const QString &answer)
-        {
-            chooserAnswers << answer;
-            form.MenuItemFileLoad->trigger();
-        }
-    };
-
     // Restores the working directory that a test changes.
     struct CurrentDir
     {
@@ -51,8 +24,6 @@ private:
         explicit CurrentDir(const QString &dir) { QDir::setCurrent(dir); }
         ~CurrentDir() { QDir::setCurrent(saved); }
     };
-
-    static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
 
     static std::vector<double> xs(const LineSeries *s) { return {s->xValues().begin(), s->xValues().end()}; }
     static std::vector<double> ys(const LineSeries *s) { return {s->yValues().begin(), s->yValues().end()}; }
@@ -98,12 +69,12 @@ private slots:
     {
         QFETCH(bool, throughMenu);
         CurrentDir cd(QStringLiteral(ZERLO_TEST_DATA_DIR));
-        Form f;
+        FormHarness f;
         if (throughMenu) {
             f.form.FormCreate(QStringList());
             // A relative name: the caption still shows the full path.
             f.fileLoad(QStringLiteral("win_three.csv"));
-            QCOMPARE(f.chooserCalls, 1);
+            QCOMPARE(f.openCalls, 1);
             QCOMPARE(f.form.windowTitle(),
                      QStringLiteral("Zerlo (") + QDir(QStringLiteral(ZERLO_TEST_DATA_DIR)).absoluteFilePath(QStringLiteral("win_three.csv")) + QLatin1Char(')'));
         } else {
@@ -168,7 +139,7 @@ private slots:
         QFETCH(bool, combined);
         QFETCH(QString, firstTitle);
         CurrentDir cd(QStringLiteral(ZERLO_TEST_DATA_DIR));
-        Form f;
+        FormHarness f;
         f.form.FormCreate(arguments);
         QVERIFY(f.output.isEmpty());
         QVERIFY(f.errors.isEmpty());
@@ -213,11 +184,11 @@ private slots:
     {
         QFETCH(QString, wideFile);
         CurrentDir cd(QStringLiteral(ZERLO_TEST_DATA_DIR));
-        Form f;
+        FormHarness f;
         f.form.FormCreate({wideFile});
         QVERIFY(f.s().CombineVectors);
         QCOMPARE(f.s().Charts.size(), 1);
-        f.fileLoad(data(QStringLiteral("win_three.csv")));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_three.csv")));
         const ViewerState &s = f.s();
         QVERIFY(s.CombineVectors);
         QCOMPARE(s.Charts.size(), 1);
@@ -231,16 +202,16 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::newRow("cancelled") << QString();
-        QTest::newRow("missing file") << data(QStringLiteral("win_no_such_file.csv"));
+        QTest::newRow("missing file") << FormHarness::data(QStringLiteral("win_no_such_file.csv"));
         QTest::newRow("a directory") << QStringLiteral(ZERLO_TEST_DATA_DIR);
     }
 
     void loadThatDoesNotHappenChangesNothing()
     {
         QFETCH(QString, answer);
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
-        f.fileLoad(data(QStringLiteral("win_three.csv")));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_three.csv")));
         const QString caption = f.form.windowTitle();
         QVERIFY(caption.endsWith(QLatin1String("win_three.csv)")));
         const QList<ChartPanel *> charts = f.s().Charts;
@@ -250,7 +221,7 @@ private slots:
 
         f.fileLoad(answer);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(f.chooserCalls, 2);
+        QCOMPARE(f.openCalls, 2);
         QCOMPARE(f.form.windowTitle(), caption);
         QCOMPARE(f.s().Charts, charts);
         QCOMPARE(f.s().VectorSeries, series);
@@ -268,23 +239,23 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("throughMenu");
         QTest::newRow("File|Load") << QStringList{} << true;
-        QTest::newRow("command line") << QStringList{data(QStringLiteral("win_bad_number.csv"))} << false;
+        QTest::newRow("command line") << QStringList{FormHarness::data(QStringLiteral("win_bad_number.csv"))} << false;
         // The colour step is skipped too: -b does not turn these panels black.
-        QTest::newRow("command line, -b") << QStringList{"-b", data(QStringLiteral("win_bad_number.csv"))} << false;
+        QTest::newRow("command line, -b") << QStringList{"-b", FormHarness::data(QStringLiteral("win_bad_number.csv"))} << false;
     }
 
     void badNumberStopsTheLoadWhereItIs()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, throughMenu);
-        Form f;
+        FormHarness f;
         f.form.FormCreate(arguments);
         QString caption = QStringLiteral("Zerlo");
         if (throughMenu) {
-            f.fileLoad(data(QStringLiteral("win_three.csv")));
+            f.fileLoad(FormHarness::data(QStringLiteral("win_three.csv")));
             caption = f.form.windowTitle();
             QVERIFY(f.errors.isEmpty());
-            f.fileLoad(data(QStringLiteral("win_bad_number.csv")));
+            f.fileLoad(FormHarness::data(QStringLiteral("win_bad_number.csv")));
         }
         // The field keeps its blanks; the box adds the full stop.
         QCOMPARE(f.errors, QStringList{"' 1.5x ' is not a valid floating point value."});
@@ -317,11 +288,11 @@ private slots:
 
     void headerErrorKeepsThePanelsMadeSoFar()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
-        f.fileLoad(data(QStringLiteral("win_three.csv")));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_three.csv")));
         const QString caption = f.form.windowTitle();
-        f.fileLoad(data(QStringLiteral("win_bad_header.csv")));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_bad_header.csv")));
         QCOMPARE(f.errors, QStringList{"'0c' is not a valid integer value."});
         QCOMPARE(f.form.windowTitle(), caption);
         const ViewerState &s = f.s();
@@ -362,7 +333,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(header + "\n0,1,2\n1,2,3\n");
         file.close();
-        Form f;
+        FormHarness f;
         f.form.FormCreate({path});
         QVERIFY(f.output.isEmpty());
         QVERIFY(f.errors.isEmpty());
@@ -374,14 +345,14 @@ private slots:
 
     void secondLoadReplacesEverything()
     {
-        Form f;
-        f.form.FormCreate({data(QStringLiteral("win_three.csv"))});
+        FormHarness f;
+        f.form.FormCreate({FormHarness::data(QStringLiteral("win_three.csv"))});
         const auto oldCharts = guard(f.s().Charts);
         const auto oldSeries = guard(f.s().VectorSeries);
         const auto oldClose = guard(f.s().CloseButtons);
         const auto oldReverse = guard(f.s().ReverseButtons);
 
-        f.fileLoad(data(QStringLiteral("win_four.csv")));
+        f.fileLoad(FormHarness::data(QStringLiteral("win_four.csv")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const auto &g : oldCharts)
             QVERIFY(g.isNull());

@@ -1,4 +1,4 @@
-#include "TForm1.h"
+#include "FormHarness.h"
 #include "readout/ReadoutBox.h"
 #include "svg/ArcDial.h"
 
@@ -21,26 +21,10 @@ class tst_MainWindow : public QObject
     Q_OBJECT
 
 private:
-    struct Form
-    {
-        TForm1 form;
-        QStringList output;
-        QStringList errors;
-        QStringList messages;
-        Form()
-        {
-            form.setOutputLineWriter([this](const QString &l) { output << l; });
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([this](QWidget *, const QString &t) { messages << t; });
-            form.setOpenFileChooser([](QWidget *) { return QString(); });
-            form.setSaveFileChooser([](QWidget *) { return QString(); });
-        }
-    };
-
 private slots:
     void menusHoldTheirItemsInOrder()
     {
-        Form f;
+        FormHarness f;
         QStringList seen;
         for (QAction *menuAction : f.form.menuBar()->actions()) {
             QStringList items;
@@ -61,7 +45,7 @@ private slots:
 
     void startsWithCaptionClientSizeAndHiddenExtras()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         f.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
@@ -82,7 +66,7 @@ private slots:
 
     void backgroundRunsFromLavenderAtTheBottomToWhiteAtTheTop()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         f.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
@@ -95,7 +79,7 @@ private slots:
 
     void startUpValues()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         const ViewerState &s = f.form.state();
         QVERIFY(s.Charts.isEmpty() && s.VectorSeries.isEmpty() && s.CloseButtons.isEmpty()
@@ -131,7 +115,7 @@ private slots:
         QFETCH(QString, fileTried);
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        Form f;
+        FormHarness f;
         f.form.FormCreate(arguments);
         QCOMPARE(f.form.state().BlackAtStart, black);
         QCOMPARE(f.form.state().CombineVectors, combine);
@@ -165,7 +149,7 @@ private slots:
             QCOMPARE(::write(fd, table.constData(), size_t(table.size())), ssize_t(table.size()));
             ::close(fd);
         }
-        Form f;
+        FormHarness f;
         QList<QByteArray> lines;
         f.form.setOutputLineWriter([&lines](const QByteArray &line) { lines << line; });
         f.form.FormCreate(QList<QByteArray>{"-b", name});
@@ -181,7 +165,7 @@ private slots:
 
     void helpAndAboutShowTheirLines()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         f.form.MenuItemHelpHelp->trigger();
         f.form.MenuItemHelpAbout->trigger();
@@ -197,13 +181,13 @@ private slots:
         QCOMPARE(help[16], QStringLiteral("Example: zerlo [-c] [-b] simoutput.csv"));
         const QStringList about = f.messages[1].split(QLatin1Char('\n'));
         QCOMPARE(about.size(), 3);
-        QCOMPARE(about[0], QStringLiteral("Zerlo version 0.0.13"));
+        QCOMPARE(about[0], QStringLiteral("Zerlo version " ZERLO_VERSION));
         QCOMPARE(about[1], QStringLiteral("Build date 26 January 2022"));
     }
 
     void anErrorInACommandIsShownAndTheProgramGoesOn()
     {
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         f.form.runCommand([] { throw std::runtime_error("'x' is not a valid floating point value"); });
         f.form.runCommand([] {});
@@ -214,7 +198,7 @@ private slots:
     {
         const bool haveGerman = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        Form f;
+        FormHarness f;
         f.form.FormCreate(QStringList());
         QCOMPARE(f.form.LabelOutputAspectValue->text(), QStringLiteral("0.6"));
         QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));

@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,13 +85,8 @@ private slots:
     {
         QFETCH(QString, file);
         const Outcome expected = expectedOutcomes().value(file, Outcome{-1, -1, QString()});
-        TForm1 form;
-        QStringList output;
-        QStringList errors;
-        form.setOutputLineWriter([&output](const QString &line) { output << line; });
-        form.setErrorShower([&errors](QWidget *, const QString &text) { errors << text; });
-        form.setMessageShower([](QWidget *, const QString &) {});
-        form.FormCreate({QDir(realDataDir()).filePath(file)});
+        FormHarness f({QDir(realDataDir()).filePath(file)});
+        TForm1 &form = f.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // A painting of every panel: layout, ticks, titles and legend.
@@ -99,8 +94,8 @@ private slots:
         QCoreApplication::processEvents();
 
         const ViewerState &s = form.state();
-        QCOMPARE(output, QStringList());
-        QCOMPARE(errors.value(0), expected.message.isEmpty() ? QString() : expected.message + QLatin1Char('.'));
+        QCOMPARE(f.output, QStringList());
+        QCOMPARE(f.errors.value(0), expected.message.isEmpty() ? QString() : expected.message + QLatin1Char('.'));
         QCOMPARE(int(s.VectorSeries.size()), expected.vectors);
         if (expected.vectors > 0)
             QCOMPARE(qsizetype(s.VectorSeries[0]->count()), expected.rows);

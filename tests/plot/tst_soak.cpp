@@ -1,6 +1,6 @@
 #include "ChartPanel.h"
+#include "FormHarness.h"
 #include "LineSeries.h"
-#include "TForm1.h"
 #include "panels/SpeedButton.h"
 
 #include <QDir>
@@ -41,8 +41,6 @@ class tst_Soak : public QObject
     Q_OBJECT
 
 private:
-    static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
-
     // Memory held by this process: the resident size from /proc/self/statm,
     // or under AddressSanitizer the heap in use (see above).
     static qint64 residentBytes()
@@ -78,16 +76,12 @@ private slots:
         QTemporaryDir dir(inMemory ? QStringLiteral("/dev/shm/zerlo-soak-XXXXXX") : QDir::tempPath() + QStringLiteral("/zerlo-soak-XXXXXX"));
         QVERIFY(dir.isValid());
         const QString svgName = dir.filePath(QStringLiteral("soak.svg"));
-        const QString table = data(QStringLiteral("stress_soak.csv"));
-        QStringList output;
-        QStringList errors;
-        TForm1 form;
-        form.setOutputLineWriter([&output](const QString &l) { output << l; });
-        form.setErrorShower([&errors](QWidget *, const QString &t) { errors << t; });
-        form.setMessageShower([](QWidget *, const QString &) {});
-        form.setOpenFileChooser([&table](QWidget *) { return table; });
-        form.setSaveFileChooser([&svgName](QWidget *) { return svgName; });
-        form.FormCreate(QStringList());
+        const QString table = FormHarness::data(QStringLiteral("stress_soak.csv"));
+        // Every File|Load of the run loads the table, every export writes the same files.
+        FormHarness f(QStringList{});
+        f.openAnswer = table;
+        f.saveAnswer = svgName;
+        TForm1 &form = f.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const ViewerState &s = form.state();
@@ -128,8 +122,8 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
 
-            if (!output.isEmpty() || !errors.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg((output + errors).join(QLatin1Char('|')))));
+            if (!f.output.isEmpty() || !f.errors.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg((f.output + f.errors).join(QLatin1Char('|')))));
             if (cycle == 0) {
                 rssAfterFirst = residentBytes();
                 objectsAfterFirst = form.findChildren<QObject *>().size();

@@ -1,5 +1,5 @@
 #include "ChartPanel.h"
-#include "TForm1.h"
+#include "FormHarness.h"
 #include "svg/ArcDial.h"
 
 #include <QDir>
@@ -17,31 +17,13 @@ class tst_SvgExport : public QObject
     Q_OBJECT
 
 private:
-    struct Form
+    // A shown window started with `arguments`.
+    struct Form : FormHarness
     {
-        TForm1 form;
-        QStringList output;
-        QStringList errors;
-        QString saveAnswer;
-        int saveCalls = 0;
         explicit Form(const QStringList &arguments)
+            : FormHarness(arguments)
         {
-            form.setOutputLineWriter([this](const QString &l) { output << l; });
-            form.setErrorShower([this](QWidget *, const QString &t) { errors << t; });
-            form.setMessageShower([](QWidget *, const QString &) {});
-            form.setOpenFileChooser([](QWidget *) { return QString(); });
-            form.setSaveFileChooser([this](QWidget *) {
-                ++saveCalls;
-                return saveAnswer;
-            });
-            form.FormCreate(arguments);
             form.show();
-        }
-        const ViewerState &s() const { return form.state(); }
-        void exportTo(const QString &chosen)
-        {
-            saveAnswer = chosen;
-            form.MenuItemOutputSVG->trigger();
         }
     };
 
@@ -57,7 +39,6 @@ private:
         QStringList xLabels; // tick labels below it
     };
 
-    static QString data(const QString &name) { return QStringLiteral(ZERLO_TEST_DATA_DIR "/") + name; }
     static QStringList svgTitles() { return {"avstime", "V(out)gainvstime", "cvstime"}; }
 
     static QStringList filesIn(const QString &dir)
@@ -114,7 +95,7 @@ private slots:
         QFETCH(QString, base);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         f.exportTo(dir.filePath(chosen));
         QCOMPARE(f.saveCalls, 1);
@@ -151,7 +132,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("chosen");
         QTest::newRow("no panels") << QStringList{} << "chart.svg";
-        QTest::newRow("dialog cancelled") << QStringList{data(QStringLiteral("win_svg.csv"))} << QString();
+        QTest::newRow("dialog cancelled") << QStringList{FormHarness::data(QStringLiteral("win_svg.csv"))} << QString();
     }
 
     void nothingToWrite()
@@ -191,7 +172,7 @@ private slots:
         } else {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("run-1-") + svgTitles()[1] + QStringLiteral(".svg")));
         }
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         f.exportTo(target + QStringLiteral("/run.svg"));
         if (obstacle == QLatin1String("read-only"))
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -217,7 +198,7 @@ private slots:
         const qsizetype baseLength = 259 - dir.path().size() - 1 - tail0.size();
         QVERIFY2(baseLength > 0, "temporary directory path too long for this test");
         const QString base(baseLength, QLatin1Char('b'));
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         f.exportTo(dir.filePath(base + QStringLiteral(".svg")));
 
         QCOMPARE(f.errors, QStringList{"Invalid filename."});
@@ -238,7 +219,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(100000, 'x'));
         }
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         f.exportTo(dir.filePath(QStringLiteral("run.svg")));
         QVERIFY(f.output.isEmpty());
         QFile file(name);
@@ -259,7 +240,7 @@ private slots:
     void ratioFollowsTheDialFromItsFirstTurn()
     {
         QTemporaryDir dir;
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         const QString file0 = dir.filePath(QStringLiteral("run-0-") + svgTitles()[0] + QStringLiteral(".svg"));
         // Start-up: the label reads 0.6 and the files are 600 high, though the dial stands near 0 degrees.
@@ -302,7 +283,7 @@ private slots:
         QFETCH(double, degrees);
         QFETCH(double, ratio);
         QFETCH(QString, label);
-        Form f({});
+        Form f(QStringList{});
         f.form.ArcDialOutAspectRatio->setValue(degrees);
         // Setting the value raises nothing: the ratio is still the start-up one.
         QCOMPARE(f.s().OutputAspectRatio, 0.6);
@@ -313,7 +294,7 @@ private slots:
 
     void setSizeShowsTheDialAboveTheChartsDoubleClickHidesIt()
     {
-        Form f({data(QStringLiteral("win_svg.csv"))});
+        Form f({FormHarness::data(QStringLiteral("win_svg.csv"))});
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         QWidget *panel = f.form.PanelOutAspectRatio;
         QWidget *area = f.form.clientArea();
