@@ -40,8 +40,10 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" -j"$jobs"
 
 # No strict_string_checks: libxkbcommon-x11 strndup()s atom names that are not
-# NUL-terminated, which is legal but reported under that option.
-export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1
+# NUL-terminated, which is legal but reported under that option. AddressSanitizer
+# reserves terabytes of address space, so a test's own address-space limit is
+# off here; hard_rss_limit_mb stops a process whose memory runs away instead.
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1:hard_rss_limit_mb=4096
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
