@@ -73,9 +73,9 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
         return !state->cancel.load(std::memory_order_relaxed);
     };
     std::thread worker([shared, options, path = path.toStdString()] {
-        TableData data = readTableFile(path, options);
+        TableData table = readTableFile(path, options);
         const std::lock_guard lock(shared->mutex);
-        shared->data = std::move(data);
+        shared->data = std::move(table);
         shared->finished = true;
         if (shared->waiter)
             QMetaObject::invokeMethod(shared->waiter, [loop = shared->loop] { loop->quit(); }, Qt::QueuedConnection);
@@ -140,15 +140,15 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
 
 void TForm1::commandLineLoad(const QByteArray &fileName)
 {
-    const TableData data = readTableWithProgress(fileName);
-    if (data.status == TableData::Status::OpenFailed) {
+    const TableData table = readTableWithProgress(fileName);
+    if (table.status == TableData::Status::OpenFailed) {
         writeOutputLine("Cannot open file " + fileName);
         return;
     }
-    LoadSimulationFile(data);
+    LoadSimulationFile(table);
     // A read that failed half way reports like one that never opened, after
     // showing what was read. The user's Cancel is no failure: nothing to report.
-    if (data.status == TableData::Status::ReadFailed)
+    if (table.status == TableData::Status::ReadFailed)
         writeOutputLine("Cannot open file " + fileName);
 }
 
@@ -162,11 +162,11 @@ void TForm1::MenuItemFileLoadClick()
 
 void TForm1::loadChosenFile(const QString &fileName)
 {
-    const TableData data = readTableWithProgress(QFile::encodeName(fileName));
-    if (data.status == TableData::Status::OpenFailed)
+    const TableData table = readTableWithProgress(QFile::encodeName(fileName));
+    if (table.status == TableData::Status::OpenFailed)
         return;
-    LoadSimulationFile(data);
-    if (data.status == TableData::Status::Ok)
+    LoadSimulationFile(table);
+    if (table.status == TableData::Status::Ok)
         setWindowTitle(QStringLiteral("Zerlo (") + QFileInfo(fileName).absoluteFilePath() + QLatin1Char(')'));
 }
 
