@@ -156,12 +156,14 @@ ChartPanel::ChartPanel(QWidget *parent)
 
 ChartPanel::~ChartPanel()
 {
-    const std::vector<LineSeries *> series = std::move(m_series);
-    m_series.clear();
-    for (LineSeries *s : series) {
-        s->m_parentChart = nullptr;
-        delete s;
-    }
+    // The series belong to their owner, never to the panel: a panel freed with
+    // series still on it leaves them unattached. Marked laid out and posted, so
+    // the detaching schedules nothing on a panel that is going away.
+    m_layoutDirty = true;
+    m_layoutPosted = true;
+    // Last to first: each is found at the end of the list.
+    while (!m_series.empty())
+        m_series.back()->setParentChart(nullptr);
 }
 
 void ChartPanel::setColor(const QColor &color)

@@ -43,7 +43,9 @@ class QPainter;
 // emits mouseLeft(panel), then mouseLeft of every series that was hit. The
 // dashed zoom rectangle is drawn only while releasing would zoom.
 //
-// The panel owns the series attached to it: its destructor destroys them.
+// The panel does not own the series attached to it: their owner frees them
+// (a series leaves its panel when destroyed), and a panel destroyed first
+// detaches the series still on it.
 // Layout (plot rectangle, scale maps, ticks and labels, legend) is computed
 // when size, data, titles or ranges change, in one deferred pass before the
 // next painting; paintEvent only draws the laid-out state. The traces are

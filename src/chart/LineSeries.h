@@ -21,8 +21,9 @@ class ChartPanel;
 // Besides the values a series keeps a min/max index over y (and over x when x
 // ever decreases), about 1/16 of the data, so a frame of a 10-million-sample
 // trace costs a few thousand operations (see TraceReduction).
-// The series is a QObject with its own owner; the panel it is attached to
-// (ParentChart) destroys it with itself. Colour and width are drawing state;
+// The series is a QObject with one owner, never the panel it is attached to
+// (ParentChart): destroying the series detaches it, and a panel destroyed
+// first leaves it detached. Colour and width are drawing state;
 // the hit state is remembered so mouseEntered / mouseLeft fire once per change.
 class LineSeries : public QObject
 {

@@ -116,7 +116,7 @@ private slots:
     void movingOntoAChildLeavesThePanel();
 
     void attachDetachAndOrder();
-    void destructorDestroysAttachedSeries();
+    void destructorLeavesItsSeriesDetached();
     void destroyedSeriesLeavesItsPanel();
 
     void tickValuesComeFromThePainting();
@@ -534,18 +534,20 @@ void tst_ChartPanel::attachDetachAndOrder()
     delete s2;
 }
 
-void tst_ChartPanel::destructorDestroysAttachedSeries()
+// The series have one owner, never the panel: a panel freed first only lets go of them.
+void tst_ChartPanel::destructorLeavesItsSeriesDetached()
 {
     auto panel = std::make_unique<ChartPanel>();
-    QPointer<LineSeries> attached = makeSeries({0}, {0});
-    panel->AddSeries(attached);
     QObject owner;
-    QPointer<LineSeries> detached = new LineSeries(&owner);
-    panel->AddSeries(detached);
-    detached->setParentChart(nullptr);
+    QPointer<LineSeries> first = new LineSeries(&owner);
+    QPointer<LineSeries> second = new LineSeries(&owner);
+    panel->AddSeries(first);
+    panel->AddSeries(second);
     panel.reset();
-    QVERIFY(attached.isNull());
-    QVERIFY(!detached.isNull());
+    QVERIFY(!first.isNull());
+    QVERIFY(!second.isNull());
+    QCOMPARE(first->ParentChart(), nullptr);
+    QCOMPARE(second->ParentChart(), nullptr);
 }
 
 void tst_ChartPanel::destroyedSeriesLeavesItsPanel()
