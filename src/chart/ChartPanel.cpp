@@ -701,17 +701,26 @@ std::ptrdiff_t ChartPanel::hitTest(const LineSeries &series, QPoint pos)
 
 void ChartPanel::hitTestSeries(QPoint pos)
 {
+    // No signal here: nothing can change the list while it is walked.
+    for (LineSeries *s : m_series)
+        s->m_hitIndex = hitTest(*s, pos);
+}
+
+void ChartPanel::applySeriesHits()
+{
     // A copy: a handler may attach or detach series.
     const std::vector<LineSeries *> series = m_series;
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         LineSeries *s = *it;
         if (s->ParentChart() == this)
-            s->setHit(hitTest(*s, pos) >= 0);
+            s->setHit(s->m_hitIndex >= 0);
     }
 }
 
 void ChartPanel::clearSeriesHits()
 {
+    for (LineSeries *s : m_series)
+        s->m_hitIndex = -1;
     const std::vector<LineSeries *> series = m_series;
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         if ((*it)->ParentChart() == this)
@@ -759,6 +768,9 @@ void ChartPanel::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     m_lastPointer = pos;
+    // The one hit test of this move, on the layout the pointer saw: the
+    // read-out (on mouseMoved) and the enter / leave pass both use it.
+    hitTestSeries(pos);
     emit mouseMoved(this, event->position());
     if (m_zoomDragging) {
         m_dragPos = pos;
@@ -767,7 +779,7 @@ void ChartPanel::mouseMoveEvent(QMouseEvent *event)
         panTo(pos);
     }
     if (!m_zoomDragging && !m_panning && !legendRect().contains(pos))
-        hitTestSeries(pos);
+        applySeriesHits();
     event->accept();
 }
 

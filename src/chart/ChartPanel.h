@@ -37,8 +37,10 @@ class QPainter;
 // pixels with a leftward or upward part restores the automatic ranges; right
 // drag pans both axes; the wheel does nothing. Every pointer move first emits
 // mouseMoved, then, unless a zoom rectangle is dragged, a pan is running or the
-// pointer is over the legend, hit-tests the series from the last to the first
-// and lets each emit mouseEntered / mouseLeft when its hit state changes.
+// pointer is over the legend, lets each series from the last to the first emit
+// mouseEntered / mouseLeft when its hit state changes. Each series is
+// hit-tested once per move, before mouseMoved; the answer is kept in the
+// series (LineSeries::GetCursorValueIndex()).
 // Leaving the panel, at its edge or onto one of its child widgets (a button),
 // emits mouseLeft(panel), then mouseLeft of every series that was hit. The
 // dashed zoom rectangle is drawn only while releasing would zoom.
@@ -161,6 +163,7 @@ private:
     void layoutTicks(ChartAxis &axis, int length);
     int layoutLegend(int plotTop, int plotBottom, int areaWidth);
     void hitTestSeries(QPoint pos);
+    void applySeriesHits();
     void clearSeriesHits();
     std::ptrdiff_t hitTest(const LineSeries &series, QPoint pos);
     void paintSeries(QPainter &painter, const LineSeries &series, const ScaleMap &xMap, const ScaleMap &yMap,

@@ -188,6 +188,8 @@ void LineSeries::setParentChart(ChartPanel *panel)
     if (m_parentChart)
         m_parentChart->detachSeries(this);
     m_parentChart = panel;
+    // Hit by no pointer on a panel it was not on at the last move.
+    m_hitIndex = -1;
     if (panel)
         panel->attachSeries(this);
 }
@@ -197,13 +199,6 @@ std::ptrdiff_t LineSeries::GetCursorValueIndex(QPoint panelPos) const
     if (!m_parentChart)
         return -1;
     return m_parentChart->hitTest(*this, panelPos);
-}
-
-std::ptrdiff_t LineSeries::GetCursorValueIndex() const
-{
-    if (!m_parentChart)
-        return -1;
-    return m_parentChart->hitTest(*this, m_parentChart->lastPointerPosition());
 }
 
 void LineSeries::setHit(bool hit)

@@ -86,8 +86,10 @@ public:
     // panel, or when the pointer is outside the plot. On a high-DPI screen the
     // test runs on the device pixels the trace is drawn in (TraceHitTest).
     std::ptrdiff_t GetCursorValueIndex(QPoint panelPos) const;
-    // The same at the panel's last known pointer position.
-    std::ptrdiff_t GetCursorValueIndex() const;
+    // The index found by the panel's hit pass at the last pointer move (-1
+    // after the pointer left the panel): each move tests each series once, and
+    // the window's read-out and the enter / leave signals share the answer.
+    std::ptrdiff_t GetCursorValueIndex() const { return m_hitIndex; }
 
     // Whether the pointer was on the trace at the panel's last hit test.
     bool isHit() const { return m_hit; }
@@ -136,4 +138,5 @@ private:
     int m_lineWidth = 1;
     ChartPanel *m_parentChart = nullptr;
     bool m_hit = false;
+    std::ptrdiff_t m_hitIndex = -1;
 };
