@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MinMaxPyramid.h"
+#include "TraceReduction.h"
 
 #include <QColor>
 #include <QObject>
@@ -93,6 +94,10 @@ public:
 
     // Whether the pointer was on the trace at the panel's last hit test.
     bool isHit() const { return m_hit; }
+    // The panel's hit pass: first the index at the pointer (no signal), then
+    // the hit state, which emits mouseEntered / mouseLeft when it changes.
+    void setHitIndex(std::ptrdiff_t index) { m_hitIndex = index; }
+    void setHit(bool hit);
 
     // Bytes held for this series: its share of the value buffers (a buffer
     // shared by k holders counts 1/k) plus the index and the object.
@@ -100,20 +105,19 @@ public:
 
     const MinMaxPyramid &yIndex() const { return m_yIndex; }
     const MinMaxPyramid &xIndex() const { return m_xIndex; }
+    // The points and their indexes as the reduction and the hit test read them.
+    TraceView traceView() const;
 
 signals:
     void mouseEntered(LineSeries *series);
     void mouseLeft(LineSeries *series);
 
 private:
-    friend class ChartPanel;
-
     std::vector<double> &writableX();
     std::vector<double> &writableY();
     void refreshPointers();
     void rebuildIndex();
     void dataChanged();
-    void setHit(bool hit);
 
     Buffer m_x;
     Buffer m_y;
