@@ -60,8 +60,6 @@ public:
     const std::vector<double> &tickValues() const { return m_tickValues; }
     QStringList tickLabels() const;
     const std::vector<Tick> &ticks() const { return m_ticks; }
-    // "#.##E-0": fixed, see formatAxisValue().
-    QString AxisValuesFormat() const { return QStringLiteral("#.##E-0"); }
 
     // Value <-> pixel map of the last layout, in panel pixels.
     const ScaleMap &scaleMap() const { return m_map; }

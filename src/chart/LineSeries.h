@@ -50,7 +50,6 @@ public:
     // buffer). The buffers are shared, never copied, until the series changes.
     void setData(Buffer x, Buffer y, std::size_t count);
     Buffer xBuffer() const { return m_x; }
-    Buffer yBuffer() const { return m_y; }
     // Exchanges the x and y value of every point, order kept. The two buffers
     // swap roles: no value is copied; only the index is rebuilt.
     void swapXY();
