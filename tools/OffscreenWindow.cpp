@@ -1,5 +1,6 @@
 #include "OffscreenWindow.h"
 
+#include "ChartPanel.h"
 #include "ConversionError.h"
 #include "TerminalProgress.h"
 
@@ -134,5 +135,7 @@ void OffscreenWindow::layOut(QSize clientSize)
     QCoreApplication::processEvents();
     m_form.resize(m_form.size() + clientSize - m_form.clientArea()->size());
     QCoreApplication::processEvents();
-    m_form.clientArea()->grab();
+    // Ticks are part of a panel's layout: no painting is needed for them.
+    for (ChartPanel *panel : m_form.clientArea()->findChildren<ChartPanel *>())
+        panel->ensureLayout();
 }

@@ -102,9 +102,16 @@ TForm1::~TForm1()
 {
     // The read-out box may be hosted by a panel; it belongs to the window.
     Rectangle1->setParent(m_clientArea);
-    // The window owns the series of the loaded file (see LoadSimulationFile).
-    for (qsizetype i = m_state.VectorSeries.size() - 1; i >= 0; --i)
-        delete m_state.VectorSeries[i];
+    freeSeries();
+}
+
+void TForm1::freeSeries()
+{
+    m_state.VectorSeries.clear();
+    // Last to first, so that neither a panel nor the window searches long for
+    // the one it loses (a vector's destructor gives no order).
+    while (!m_series.empty())
+        m_series.pop_back();
 }
 
 QWidget *TForm1::clientArea() const

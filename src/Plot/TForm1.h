@@ -5,7 +5,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -142,6 +144,7 @@ private:
     void buildAspectRatioPanel();
     TableData readTableWithProgress(const QByteArray &path);
     void freePanel(ChartPanel *panel);
+    void freeSeries();
     void setScheme(const ColourScheme &scheme);
     void endOfLoadColours();
     void placeReadout(QPoint pointer, double x, double y);
@@ -149,6 +152,9 @@ private:
     void detachReadout();
 
     ViewerState m_state;
+    // The series of the loaded file, one per vector: their only owner.
+    // m_state.VectorSeries is the same list as plain pointers.
+    std::vector<std::unique_ptr<LineSeries>> m_series;
     ClientArea *m_clientArea = nullptr;
     QWidget *m_readoutParking = nullptr;
     FileChooser m_openFileChooser;

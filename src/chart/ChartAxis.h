@@ -21,12 +21,23 @@ class ChartPanel;
 // The left and bottom axes draw ticks, labels and a title; the right and top
 // axes are the plot frame's right and top edges and draw only their line.
 // Owned by its panel; setters relay to the panel, which lays out and repaints.
+// The axis holds its own settings and the result of the panel's last layout
+// (scale map and ticks); the automatic range is the panel's cached data range.
 class ChartAxis
 {
 public:
     enum class Side { Left, Bottom, Right, Top };
 
-    ChartAxis(ChartPanel *panel, Side side);
+    // One tick of a layout: its value, its label (after OnGetAxisLabel) and its pixel along the axis.
+    struct Tick
+    {
+        double value;
+        QString label;
+        int pixel;
+    };
+
+    // `follows`: the axis whose range this one shows (the right and top axes).
+    ChartAxis(ChartPanel *panel, Side side, const ChartAxis *follows = nullptr);
     ChartAxis(const ChartAxis &) = delete;
     ChartAxis &operator=(const ChartAxis &) = delete;
 
@@ -44,15 +55,16 @@ public:
     void setAutomatic();
 
     // The tick values and their label texts (after OnGetAxisLabel) of the
-    // panel's last painting, in the order drawn (ascending); empty before the
-    // first painting and for the right and top axes.
-    const std::vector<double> &tickValues() const;
+    // panel's last layout, which is what it shows, in the order drawn
+    // (ascending); empty before the first layout and for the right and top axes.
+    const std::vector<double> &tickValues() const { return m_tickValues; }
     QStringList tickLabels() const;
-    // "#.##E-0": fixed, see formatAxisValue().
-    QString AxisValuesFormat() const { return QStringLiteral("#.##E-0"); }
+    const std::vector<Tick> &ticks() const { return m_ticks; }
 
     // Value <-> pixel map of the last layout, in panel pixels.
     const ScaleMap &scaleMap() const { return m_map; }
+    // The panel's layout result for this axis.
+    void setLayout(const ScaleMap &map, std::vector<Tick> ticks);
 
     AxisTitle &Title() { return m_title; }
     const AxisTitle &Title() const { return m_title; }
@@ -76,18 +88,8 @@ public:
     void setLabelsFont(const QFont &font);
 
 private:
-    friend class ChartPanel;
-
-    struct Tick
-    {
-        double value;
-        QString label;
-        int pixel;
-    };
-
-    void automaticRange(double &min, double &max) const;
-
     ChartPanel *m_panel;
+    const ChartAxis *m_follows;
     Side m_side;
     AxisTitle m_title;
     bool m_automatic = true;
@@ -100,7 +102,7 @@ private:
     QColor m_labelsFontColor = Qt::black;
     QFont m_labelsFont;
 
-    // Layout results, written by ChartPanel when it lays out.
+    // Layout result (see setLayout).
     ScaleMap m_map;
     std::vector<Tick> m_ticks;
     std::vector<double> m_tickValues;

@@ -3,7 +3,6 @@
 #include "AxisTicks.h"
 #include "AxisValueFormat.h"
 #include "LineSeries.h"
-#include "TraceHitTest.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -128,26 +127,14 @@ qreal shownRatio(const QWidget &widget)
     return std::max<qreal>(1.0, handle ? handle->devicePixelRatio() : qGuiApp->devicePixelRatio());
 }
 
-TraceView traceView(const LineSeries &s)
-{
-    TraceView view;
-    view.x = s.xValues().data();
-    view.y = s.yValues().data();
-    view.count = s.count();
-    view.yIndex = &s.yIndex();
-    view.xMonotonic = s.isXMonotonic();
-    view.xIndex = view.xMonotonic ? nullptr : &s.xIndex();
-    return view;
-}
-
 }
 
 ChartPanel::ChartPanel(QWidget *parent)
     : QWidget(parent),
       m_leftAxis(this, ChartAxis::Side::Left),
       m_bottomAxis(this, ChartAxis::Side::Bottom),
-      m_rightAxis(this, ChartAxis::Side::Right),
-      m_topAxis(this, ChartAxis::Side::Top),
+      m_rightAxis(this, ChartAxis::Side::Right, &m_leftAxis),
+      m_topAxis(this, ChartAxis::Side::Top, &m_bottomAxis),
       m_title(this)
 {
     setMouseTracking(true);
@@ -156,12 +143,14 @@ ChartPanel::ChartPanel(QWidget *parent)
 
 ChartPanel::~ChartPanel()
 {
-    const std::vector<LineSeries *> series = std::move(m_series);
-    m_series.clear();
-    for (LineSeries *s : series) {
-        s->m_parentChart = nullptr;
-        delete s;
-    }
+    // The series belong to their owner, never to the panel: a panel freed with
+    // series still on it leaves them unattached. Marked laid out and posted, so
+    // the detaching schedules nothing on a panel that is going away.
+    m_layoutDirty = true;
+    m_layoutPosted = true;
+    // Last to first: each is found at the end of the list.
+    while (!m_series.empty())
+        m_series.back()->setParentChart(nullptr);
 }
 
 void ChartPanel::setColor(const QColor &color)
@@ -195,6 +184,7 @@ void ChartPanel::AddSeries(LineSeries *series)
 void ChartPanel::attachSeries(LineSeries *series)
 {
     m_series.push_back(series);
+    m_dataRangeStale = true;
     invalidateLayout();
 }
 
@@ -204,12 +194,52 @@ void ChartPanel::detachSeries(LineSeries *series)
     const auto found = std::find(m_series.rbegin(), m_series.rend(), series);
     if (found != m_series.rend())
         m_series.erase(std::next(found).base());
+    m_dataRangeStale = true;
     invalidateLayout();
 }
 
 void ChartPanel::seriesDataChanged()
 {
+    m_dataRangeStale = true;
     invalidateLayout();
+}
+
+ChartPanel::DataRange ChartPanel::dataRange() const
+{
+    // Recomputed at most once per change, and only when asked: attaching or
+    // freeing tens of thousands of series costs no walk over the list each.
+    if (m_dataRangeStale) {
+        m_dataRangeStale = false;
+        m_dataRangeAny = false;
+        for (const LineSeries *s : m_series) {
+            if (s->count() == 0)
+                continue;
+            if (!m_dataRangeAny) {
+                m_dataRange = {s->minX(), s->maxX(), s->minY(), s->maxY()};
+                m_dataRangeAny = true;
+            } else {
+                m_dataRange.xMin = std::min(m_dataRange.xMin, s->minX());
+                m_dataRange.xMax = std::max(m_dataRange.xMax, s->maxX());
+                m_dataRange.yMin = std::min(m_dataRange.yMin, s->minY());
+                m_dataRange.yMax = std::max(m_dataRange.yMax, s->maxY());
+            }
+        }
+    }
+    // An empty or zero-width range is widened so the scale is always finite.
+    auto widened = [this](double &min, double &max) {
+        if (!m_dataRangeAny || !std::isfinite(min) || !std::isfinite(max)) {
+            min = 0.0;
+            max = 1.0;
+        } else if (min == max) {
+            const double half = min == 0.0 ? 1.0 : std::abs(min) / 10.0;
+            min -= half;
+            max += half;
+        }
+    };
+    DataRange range = m_dataRange;
+    widened(range.xMin, range.xMax);
+    widened(range.yMin, range.yMax);
+    return range;
 }
 
 void ChartPanel::seriesLookChanged()
@@ -233,6 +263,11 @@ QRect ChartPanel::legendRect()
 {
     ensureLayout();
     return m_legend;
+}
+
+qreal ChartPanel::shownDeviceRatio() const
+{
+    return shownRatio(*this);
 }
 
 void ChartPanel::invalidateLayout()
@@ -294,11 +329,11 @@ void ChartPanel::resizeEvent(QResizeEvent *)
     invalidateLayout();
 }
 
-void ChartPanel::layoutTicks(ChartAxis &axis, int length)
+std::vector<ChartAxis::Tick> ChartPanel::layoutTicks(ChartAxis &axis, const ScaleMap &map, int length)
 {
-    // The range the map was just made for: the automatic range walks every series.
-    const double min = axis.m_map.s1();
-    const double max = axis.m_map.s2();
+    // The range the map was just made for.
+    const double min = map.s1();
+    const double max = map.s2();
     const QFontMetrics fm(axis.labelsFont());
     const bool horizontal = axis.isHorizontal();
     // Up the axis a label takes the height of its ink (digits, "E", "-"):
@@ -316,20 +351,15 @@ void ChartPanel::layoutTicks(ChartAxis &axis, int length)
                 : inkHeight;
         });
     std::vector<ChartAxis::Tick> ticks;
-    std::vector<double> values;
     ticks.reserve(chosen.size());
-    values.reserve(chosen.size());
-    for (const AxisTick &t : chosen) {
-        ticks.push_back({t.value, QString::fromStdString(formatAxisValue(t.value)), int(axis.m_map.snap(t.value))});
-        values.push_back(t.value);
-    }
+    for (const AxisTick &t : chosen)
+        ticks.push_back({t.value, QString::fromStdString(formatAxisValue(t.value)), int(map.snap(t.value))});
     // The hook sees each label of the ticks that are kept, once.
     if (OnGetAxisLabel) {
         for (ChartAxis::Tick &tick : ticks)
             OnGetAxisLabel(axis, tick.label);
     }
-    axis.m_ticks = std::move(ticks);
-    axis.m_tickValues = std::move(values);
+    return ticks;
 }
 
 void ChartPanel::clearLayout()
@@ -342,11 +372,8 @@ void ChartPanel::clearLayout()
     m_titleShown.clear();
     m_leftTitleShown.clear();
     m_bottomTitleShown.clear();
-    for (ChartAxis *axis : {&m_leftAxis, &m_bottomAxis, &m_rightAxis, &m_topAxis}) {
-        axis->m_map = ScaleMap(axis->Minimum(), axis->Maximum(), 0, 0);
-        axis->m_ticks.clear();
-        axis->m_tickValues.clear();
-    }
+    for (ChartAxis *axis : {&m_leftAxis, &m_bottomAxis, &m_rightAxis, &m_topAxis})
+        axis->setLayout(ScaleMap(axis->Minimum(), axis->Maximum(), 0, 0), {});
 }
 
 void ChartPanel::layoutNow()
@@ -406,10 +433,10 @@ void ChartPanel::layoutNow()
     const int plotBottom = std::max(plotTop, bottom);
     const int plotHeight = plotBottom - plotTop + 1;
 
-    m_leftAxis.m_map = ScaleMap(m_leftAxis.Minimum(), m_leftAxis.Maximum(), plotBottom, plotTop);
-    layoutTicks(m_leftAxis, plotHeight);
+    const ScaleMap leftMap(m_leftAxis.Minimum(), m_leftAxis.Maximum(), plotBottom, plotTop);
+    m_leftAxis.setLayout(leftMap, layoutTicks(m_leftAxis, leftMap, plotHeight));
     int labelsWidth = 0;
-    for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks)
+    for (const ChartAxis::Tick &tick : m_leftAxis.ticks())
         labelsWidth = std::max(labelsWidth, std::min(area.width() / 3, textWidths().width(leftLabels, m_leftAxis.labelsFont(), tick.label)));
 
     int x = area.left();
@@ -448,10 +475,10 @@ void ChartPanel::layoutNow()
         m_legendMorePos += shift;
     }
 
-    m_bottomAxis.m_map = ScaleMap(m_bottomAxis.Minimum(), m_bottomAxis.Maximum(), plotLeft, plotRight);
-    layoutTicks(m_bottomAxis, plotWidth);
-    m_rightAxis.m_map = m_leftAxis.m_map;
-    m_topAxis.m_map = m_bottomAxis.m_map;
+    const ScaleMap bottomMap(m_bottomAxis.Minimum(), m_bottomAxis.Maximum(), plotLeft, plotRight);
+    m_bottomAxis.setLayout(bottomMap, layoutTicks(m_bottomAxis, bottomMap, plotWidth));
+    m_rightAxis.setLayout(leftMap, {});
+    m_topAxis.setLayout(bottomMap, {});
 
     m_plot = QRect(QPoint(plotLeft, plotTop), QPoint(plotRight, plotBottom));
     m_bottomTitleRect = QRect();
@@ -517,7 +544,6 @@ void ChartPanel::paintEvent(QPaintEvent *)
     // Normally a no-op: the layout pass ran from the event loop. render() and
     // grab() paint without one.
     ensureLayout();
-    m_painted = true;
     QPainter painter(this);
     painter.fillRect(rect(), m_color);
 
@@ -544,12 +570,12 @@ void ChartPanel::paintEvent(QPaintEvent *)
 
     // Major grid, dotted, under the traces.
     painter.setPen(QPen(m_leftAxis.gridColor(), 0, Qt::DotLine));
-    for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks) {
+    for (const ChartAxis::Tick &tick : m_leftAxis.ticks()) {
         if (tick.pixel >= m_plot.top() && tick.pixel <= m_plot.bottom())
             painter.drawLine(m_plot.left(), tick.pixel, m_plot.right(), tick.pixel);
     }
     painter.setPen(QPen(m_bottomAxis.gridColor(), 0, Qt::DotLine));
-    for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks) {
+    for (const ChartAxis::Tick &tick : m_bottomAxis.ticks()) {
         if (tick.pixel >= m_plot.left() && tick.pixel <= m_plot.right())
             painter.drawLine(tick.pixel, m_plot.top(), tick.pixel, m_plot.bottom());
     }
@@ -570,8 +596,8 @@ void ChartPanel::paintEvent(QPaintEvent *)
     const PlotBox frame =
         devicePlotBox({m_plot.left() - 1, m_plot.top() - 1, m_plot.right() + 1, m_plot.bottom() + 1}, ratio);
     painter.setClipRect(QRect(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom)));
-    const ScaleMap xMap = m_bottomAxis.m_map.toDevice(ratio);
-    const ScaleMap yMap = m_leftAxis.m_map.toDevice(ratio);
+    const ScaleMap xMap = m_bottomAxis.scaleMap().toDevice(ratio);
+    const ScaleMap yMap = m_leftAxis.scaleMap().toDevice(ratio);
     for (const LineSeries *s : m_series)
         paintSeries(painter, *s, xMap, yMap, box, ratio);
     painter.restore();
@@ -597,7 +623,7 @@ void ChartPanel::paintSeries(QPainter &painter, const LineSeries &series, const 
     const qreal width = hairline ? 1.0 : series.lineWidth() * ratio;
     // A wide pen on a point beyond the reduction's margin still reaches in.
     const int reach = std::max(0, int(std::ceil(width)) - ReductionMargin);
-    reduceTrace(traceView(series), xMap, yMap,
+    reduceTrace(series.traceView(), xMap, yMap,
                 {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach}, m_reduced);
     QPen pen(series.SeriesColor(), width);
     pen.setCosmetic(hairline);
@@ -630,23 +656,23 @@ void ChartPanel::paintAxes(QPainter &painter) const
 
     // Ticks and labels of the left and bottom axes.
     painter.setPen(m_leftAxis.tickColor());
-    for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks)
+    for (const ChartAxis::Tick &tick : m_leftAxis.ticks())
         painter.drawLine(left - TickLength, tick.pixel, left - 1, tick.pixel);
     painter.setPen(m_bottomAxis.tickColor());
-    for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks)
+    for (const ChartAxis::Tick &tick : m_bottomAxis.ticks())
         painter.drawLine(tick.pixel, bottom + 1, tick.pixel, bottom + TickLength);
 
     painter.setFont(m_leftAxis.labelsFont());
     painter.setPen(m_leftAxis.labelsFontColor());
     const QFontMetrics leftFm(m_leftAxis.labelsFont());
-    for (const ChartAxis::Tick &tick : m_leftAxis.m_ticks) {
+    for (const ChartAxis::Tick &tick : m_leftAxis.ticks()) {
         const QRect r(0, tick.pixel - leftFm.height() / 2, m_leftLabelsRight + 1, leftFm.height());
         painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, tick.label);
     }
     painter.setFont(m_bottomAxis.labelsFont());
     painter.setPen(m_bottomAxis.labelsFontColor());
     const QFontMetrics bottomFm(m_bottomAxis.labelsFont());
-    for (const ChartAxis::Tick &tick : m_bottomAxis.m_ticks) {
+    for (const ChartAxis::Tick &tick : m_bottomAxis.ticks()) {
         const int textWidth = textWidths().width(bottomFm, m_bottomAxis.labelsFont(), tick.label);
         QRect r(tick.pixel - textWidth / 2 - 1, m_bottomLabelsTop, textWidth + 2, bottomFm.height());
         // A label at either end of the axis is moved inwards rather than cut by the panel's edge.
@@ -686,30 +712,28 @@ void ChartPanel::paintLegend(QPainter &painter) const
     painter.setBrush(Qt::NoBrush);
 }
 
-std::ptrdiff_t ChartPanel::hitTest(const LineSeries &series, QPoint pos)
+void ChartPanel::hitTestSeries(QPoint pos)
 {
-    ensureLayout();
-    if (!m_plot.contains(pos) || series.count() == 0)
-        return -1;
-    // On the device pixels the trace is drawn in, as painting maps them.
-    const qreal ratio = shownRatio(*this);
-    return hitTestTrace(traceView(series), m_bottomAxis.m_map.toDevice(ratio), m_leftAxis.m_map.toDevice(ratio),
-                        pointerPick({pos.x(), pos.y()}, ratio));
+    // No signal here: nothing can change the list while it is walked.
+    for (LineSeries *s : m_series)
+        s->setHitIndex(s->GetCursorValueIndex(pos));
 }
 
-void ChartPanel::hitTestSeries(QPoint pos)
+void ChartPanel::applySeriesHits()
 {
     // A copy: a handler may attach or detach series.
     const std::vector<LineSeries *> series = m_series;
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         LineSeries *s = *it;
         if (s->ParentChart() == this)
-            s->setHit(hitTest(*s, pos) >= 0);
+            s->setHit(s->GetCursorValueIndex() >= 0);
     }
 }
 
 void ChartPanel::clearSeriesHits()
 {
+    for (LineSeries *s : m_series)
+        s->setHitIndex(-1);
     const std::vector<LineSeries *> series = m_series;
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         if ((*it)->ParentChart() == this)
@@ -732,8 +756,8 @@ void ChartPanel::mousePressEvent(QMouseEvent *event)
         m_panStartX2 = m_bottomAxis.Maximum();
         m_panStartY1 = m_leftAxis.Minimum();
         m_panStartY2 = m_leftAxis.Maximum();
-        m_panMapX = m_bottomAxis.m_map;
-        m_panMapY = m_leftAxis.m_map;
+        m_panMapX = m_bottomAxis.scaleMap();
+        m_panMapY = m_leftAxis.scaleMap();
     }
     event->accept();
 }
@@ -757,6 +781,9 @@ void ChartPanel::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     m_lastPointer = pos;
+    // The one hit test of this move, on the layout the pointer saw: the
+    // read-out (on mouseMoved) and the enter / leave pass both use it.
+    hitTestSeries(pos);
     emit mouseMoved(this, event->position());
     if (m_zoomDragging) {
         m_dragPos = pos;
@@ -765,7 +792,7 @@ void ChartPanel::mouseMoveEvent(QMouseEvent *event)
         panTo(pos);
     }
     if (!m_zoomDragging && !m_panning && !legendRect().contains(pos))
-        hitTestSeries(pos);
+        applySeriesHits();
     event->accept();
 }
 
@@ -778,8 +805,8 @@ void ChartPanel::mouseReleaseEvent(QMouseEvent *event)
         const int dy = pos.y() - m_pressPos.y();
         if (releaseWouldZoom(pos)) {
             ensureLayout();
-            const ScaleMap &xm = m_bottomAxis.m_map;
-            const ScaleMap &ym = m_leftAxis.m_map;
+            const ScaleMap &xm = m_bottomAxis.scaleMap();
+            const ScaleMap &ym = m_leftAxis.scaleMap();
             const double x1 = xm.toValue(m_pressPos.x());
             const double x2 = xm.toValue(pos.x());
             const double y1 = ym.toValue(pos.y());

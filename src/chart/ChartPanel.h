@@ -37,13 +37,17 @@ class QPainter;
 // pixels with a leftward or upward part restores the automatic ranges; right
 // drag pans both axes; the wheel does nothing. Every pointer move first emits
 // mouseMoved, then, unless a zoom rectangle is dragged, a pan is running or the
-// pointer is over the legend, hit-tests the series from the last to the first
-// and lets each emit mouseEntered / mouseLeft when its hit state changes.
+// pointer is over the legend, lets each series from the last to the first emit
+// mouseEntered / mouseLeft when its hit state changes. Each series is
+// hit-tested once per move, before mouseMoved; the answer is kept in the
+// series (LineSeries::GetCursorValueIndex()).
 // Leaving the panel, at its edge or onto one of its child widgets (a button),
 // emits mouseLeft(panel), then mouseLeft of every series that was hit. The
 // dashed zoom rectangle is drawn only while releasing would zoom.
 //
-// The panel owns the series attached to it: its destructor destroys them.
+// The panel does not own the series attached to it: their owner frees them
+// (a series leaves its panel when destroyed), and a panel destroyed first
+// detaches the series still on it.
 // Layout (plot rectangle, scale maps, ticks and labels, legend) is computed
 // when size, data, titles or ranges change, in one deferred pass before the
 // next painting; paintEvent only draws the laid-out state. The traces are
@@ -104,6 +108,24 @@ public:
     LineSeries *Series(int i) const { return m_series[static_cast<std::size_t>(i)]; }
     // Same as series->setParentChart(this).
     void AddSeries(LineSeries *series);
+    // The list side of LineSeries::setParentChart, which calls them: use that.
+    void attachSeries(LineSeries *series);
+    void detachSeries(LineSeries *series);
+    // An attached series tells its panel that its points or its legend entry changed.
+    void seriesDataChanged();
+    void seriesLookChanged();
+
+    // The smallest and largest x and y over the points of the attached
+    // series: the automatic ranges of the bottom and left axes. An empty or
+    // zero-width range is widened (see ChartAxis). Kept until the data change.
+    struct DataRange
+    {
+        double xMin;
+        double xMax;
+        double yMin;
+        double yMax;
+    };
+    DataRange dataRange() const;
 
     // Both axes back to their automatic ranges (as a left drag does).
     void UndoZoom();
@@ -111,6 +133,9 @@ public:
     // The rectangle the traces are drawn in (inclusive pixels), and the legend's.
     QRect plotRect();
     QRect legendRect();
+    // The device pixel ratio the panel is shown at (at least 1): the traces
+    // are drawn, and hit-tested, in device pixels.
+    qreal shownDeviceRatio() const;
     // The pointer position of the last mouse move inside the panel; (-1, -1) after it left.
     QPoint lastPointerPosition() const { return m_lastPointer; }
     bool isZoomDragging() const { return m_zoomDragging; }
@@ -137,9 +162,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class LineSeries;
-    friend class ChartAxis;
-
     struct LegendItem
     {
         LineSeries *series;
@@ -148,19 +170,13 @@ private:
         QString text; // elided to the legend's width
     };
 
-    // Called by LineSeries.
-    void attachSeries(LineSeries *series);
-    void detachSeries(LineSeries *series);
-    void seriesDataChanged();
-    void seriesLookChanged();
-
     void layoutNow();
     void clearLayout();
-    void layoutTicks(ChartAxis &axis, int length);
+    std::vector<ChartAxis::Tick> layoutTicks(ChartAxis &axis, const ScaleMap &map, int length);
     int layoutLegend(int plotTop, int plotBottom, int areaWidth);
     void hitTestSeries(QPoint pos);
+    void applySeriesHits();
     void clearSeriesHits();
-    std::ptrdiff_t hitTest(const LineSeries &series, QPoint pos);
     void paintSeries(QPainter &painter, const LineSeries &series, const ScaleMap &xMap, const ScaleMap &yMap,
                      const PlotBox &box, qreal ratio) const;
     void paintAxes(QPainter &painter) const;
@@ -178,11 +194,14 @@ private:
     QSize m_reservedCorner;
     bool m_legendVisible = true;
     std::vector<LineSeries *> m_series;
+    // dataRange()'s answer before widening, and whether it is out of date.
+    mutable DataRange m_dataRange{};
+    mutable bool m_dataRangeAny = false;
+    mutable bool m_dataRangeStale = true;
 
     // Layout state.
     bool m_layoutDirty = true;
     bool m_layoutPosted = false;
-    bool m_painted = false;
     QSize m_layoutSize;
     QRect m_plot;
     QRect m_titleRect;

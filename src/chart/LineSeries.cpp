@@ -1,7 +1,7 @@
 #include "LineSeries.h"
 
 #include "ChartPanel.h"
-#include "TraceReduction.h"
+#include "TraceHitTest.h"
 
 #include <algorithm>
 #include <utility>
@@ -188,6 +188,8 @@ void LineSeries::setParentChart(ChartPanel *panel)
     if (m_parentChart)
         m_parentChart->detachSeries(this);
     m_parentChart = panel;
+    // Hit by no pointer on a panel it was not on at the last move.
+    m_hitIndex = -1;
     if (panel)
         panel->attachSeries(this);
 }
@@ -196,14 +198,26 @@ std::ptrdiff_t LineSeries::GetCursorValueIndex(QPoint panelPos) const
 {
     if (!m_parentChart)
         return -1;
-    return m_parentChart->hitTest(*this, panelPos);
+    const QRect plot = m_parentChart->plotRect();
+    if (!plot.contains(panelPos) || m_count == 0)
+        return -1;
+    // On the device pixels the trace is drawn in, as the panel's painting maps them.
+    const qreal ratio = m_parentChart->shownDeviceRatio();
+    return hitTestTrace(traceView(), m_parentChart->BottomAxis().scaleMap().toDevice(ratio),
+                        m_parentChart->LeftAxis().scaleMap().toDevice(ratio),
+                        pointerPick({panelPos.x(), panelPos.y()}, ratio));
 }
 
-std::ptrdiff_t LineSeries::GetCursorValueIndex() const
+TraceView LineSeries::traceView() const
 {
-    if (!m_parentChart)
-        return -1;
-    return m_parentChart->hitTest(*this, m_parentChart->lastPointerPosition());
+    TraceView view;
+    view.x = m_xData;
+    view.y = m_yData;
+    view.count = m_count;
+    view.yIndex = &m_yIndex;
+    view.xMonotonic = m_xMonotonic;
+    view.xIndex = m_xMonotonic ? nullptr : &m_xIndex;
+    return view;
 }
 
 void LineSeries::setHit(bool hit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MinMaxPyramid.h"
+#include "TraceReduction.h"
 
 #include <QColor>
 #include <QObject>
@@ -21,8 +22,9 @@ class ChartPanel;
 // Besides the values a series keeps a min/max index over y (and over x when x
 // ever decreases), about 1/32 of the data, so a frame of a 10-million-sample
 // trace costs a few thousand operations (see TraceReduction).
-// The series is a QObject with its own owner; the panel it is attached to
-// (ParentChart) destroys it with itself. Colour and width are drawing state;
+// The series is a QObject with one owner, never the panel it is attached to
+// (ParentChart): destroying the series detaches it, and a panel destroyed
+// first leaves it detached. Colour and width are drawing state;
 // the hit state is remembered so mouseEntered / mouseLeft fire once per change.
 class LineSeries : public QObject
 {
@@ -48,7 +50,6 @@ public:
     // buffer). The buffers are shared, never copied, until the series changes.
     void setData(Buffer x, Buffer y, std::size_t count);
     Buffer xBuffer() const { return m_x; }
-    Buffer yBuffer() const { return m_y; }
     // Exchanges the x and y value of every point, order kept. The two buffers
     // swap roles: no value is copied; only the index is rebuilt.
     void swapXY();
@@ -85,11 +86,17 @@ public:
     // panel, or when the pointer is outside the plot. On a high-DPI screen the
     // test runs on the device pixels the trace is drawn in (TraceHitTest).
     std::ptrdiff_t GetCursorValueIndex(QPoint panelPos) const;
-    // The same at the panel's last known pointer position.
-    std::ptrdiff_t GetCursorValueIndex() const;
+    // The index found by the panel's hit pass at the last pointer move (-1
+    // after the pointer left the panel): each move tests each series once, and
+    // the window's read-out and the enter / leave signals share the answer.
+    std::ptrdiff_t GetCursorValueIndex() const { return m_hitIndex; }
 
     // Whether the pointer was on the trace at the panel's last hit test.
     bool isHit() const { return m_hit; }
+    // The panel's hit pass: first the index at the pointer (no signal), then
+    // the hit state, which emits mouseEntered / mouseLeft when it changes.
+    void setHitIndex(std::ptrdiff_t index) { m_hitIndex = index; }
+    void setHit(bool hit);
 
     // Bytes held for this series: its share of the value buffers (a buffer
     // shared by k holders counts 1/k) plus the index and the object.
@@ -97,20 +104,19 @@ public:
 
     const MinMaxPyramid &yIndex() const { return m_yIndex; }
     const MinMaxPyramid &xIndex() const { return m_xIndex; }
+    // The points and their indexes as the reduction and the hit test read them.
+    TraceView traceView() const;
 
 signals:
     void mouseEntered(LineSeries *series);
     void mouseLeft(LineSeries *series);
 
 private:
-    friend class ChartPanel;
-
     std::vector<double> &writableX();
     std::vector<double> &writableY();
     void refreshPointers();
     void rebuildIndex();
     void dataChanged();
-    void setHit(bool hit);
 
     Buffer m_x;
     Buffer m_y;
@@ -135,4 +141,5 @@ private:
     int m_lineWidth = 1;
     ChartPanel *m_parentChart = nullptr;
     bool m_hit = false;
+    std::ptrdiff_t m_hitIndex = -1;
 };

@@ -217,11 +217,6 @@ bool segmentWithin(PixelPoint a, PixelPoint b, double x, double y, double radius
     return cross * cross <= radius2 * length2;
 }
 
-bool segmentWithinOnePixel(PixelPoint a, PixelPoint b, PixelPoint p)
-{
-    return segmentWithin(a, b, double(p.x), double(p.y), 1.0);
-}
-
 bool segmentWithinPick(PixelPoint a, PixelPoint b, const PointerPick &pointer)
 {
     return nearPointer(a, b, pointer);

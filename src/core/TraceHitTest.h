@@ -25,8 +25,6 @@ PointerPick pointerPick(PixelPoint p, double ratio);
 // Distance test of the hover pick: true when the point (x, y) lies within
 // radius (Euclidean, inclusive) of the segment from a to b.
 bool segmentWithin(PixelPoint a, PixelPoint b, double x, double y, double radius);
-// The same for the pixel p and a radius of 1.
-bool segmentWithinOnePixel(PixelPoint a, PixelPoint b, PixelPoint p);
 // True when the segment from a to b passes within the pick distance of one of
 // the pointer's pixels.
 bool segmentWithinPick(PixelPoint a, PixelPoint b, const PointerPick &pointer);

@@ -116,10 +116,10 @@ private slots:
     void movingOntoAChildLeavesThePanel();
 
     void attachDetachAndOrder();
-    void destructorDestroysAttachedSeries();
+    void destructorLeavesItsSeriesDetached();
     void destroyedSeriesLeavesItsPanel();
 
-    void tickValuesComeFromThePainting();
+    void tickValuesComeFromTheLayout();
     void labelsUseTheFormatAndTheHook();
     void hiddenTitlesGiveTheirRoom();
     void coloursReachThePixels();
@@ -534,18 +534,20 @@ void tst_ChartPanel::attachDetachAndOrder()
     delete s2;
 }
 
-void tst_ChartPanel::destructorDestroysAttachedSeries()
+// The series have one owner, never the panel: a panel freed first only lets go of them.
+void tst_ChartPanel::destructorLeavesItsSeriesDetached()
 {
     auto panel = std::make_unique<ChartPanel>();
-    QPointer<LineSeries> attached = makeSeries({0}, {0});
-    panel->AddSeries(attached);
     QObject owner;
-    QPointer<LineSeries> detached = new LineSeries(&owner);
-    panel->AddSeries(detached);
-    detached->setParentChart(nullptr);
+    QPointer<LineSeries> first = new LineSeries(&owner);
+    QPointer<LineSeries> second = new LineSeries(&owner);
+    panel->AddSeries(first);
+    panel->AddSeries(second);
     panel.reset();
-    QVERIFY(attached.isNull());
-    QVERIFY(!detached.isNull());
+    QVERIFY(!first.isNull());
+    QVERIFY(!second.isNull());
+    QCOMPARE(first->ParentChart(), nullptr);
+    QCOMPARE(second->ParentChart(), nullptr);
 }
 
 void tst_ChartPanel::destroyedSeriesLeavesItsPanel()
@@ -561,14 +563,12 @@ void tst_ChartPanel::destroyedSeriesLeavesItsPanel()
     QCOMPARE(panel.LeftAxis().Maximum(), 1.1);
 }
 
-void tst_ChartPanel::tickValuesComeFromThePainting()
+// Ticks are part of the layout: what the panel shows, without a painting.
+void tst_ChartPanel::tickValuesComeFromTheLayout()
 {
     Fixture f;
-    f.panel.ensureLayout();
     QVERIFY(f.panel.LeftAxis().tickValues().empty());
-    QVERIFY(f.panel.BottomAxis().tickValues().empty());
-    QImage image(f.panel.size(), QImage::Format_RGB32);
-    f.panel.render(&image);
+    f.panel.ensureLayout();
     for (ChartAxis *axis : {&f.panel.LeftAxis(), &f.panel.BottomAxis()}) {
         const std::vector<double> &ticks = axis->tickValues();
         QVERIFY(ticks.size() >= 3);
@@ -578,9 +578,9 @@ void tst_ChartPanel::tickValuesComeFromThePainting()
                 QVERIFY(ticks[i] > ticks[i - 1]);
         }
     }
-    // The ticks follow a zoom at the next painting.
+    // The ticks follow a zoom at the next layout.
     f.panel.BottomAxis().setMinMax(10, 20);
-    f.panel.render(&image);
+    f.panel.ensureLayout();
     QVERIFY(f.panel.BottomAxis().tickValues().front() >= 10);
     QVERIFY(f.panel.BottomAxis().tickValues().back() <= 20);
     QVERIFY(f.panel.RightAxis().tickValues().empty());

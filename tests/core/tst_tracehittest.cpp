@@ -84,7 +84,7 @@ void tst_TraceHitTest::segmentDistance()
     QFETCH(QPoint, b);
     QFETCH(QPoint, p);
     QFETCH(bool, within);
-    QCOMPARE(segmentWithinOnePixel({a.x(), a.y()}, {b.x(), b.y()}, {p.x(), p.y()}), within);
+    QCOMPARE(segmentWithin({a.x(), a.y()}, {b.x(), b.y()}, p.x(), p.y(), 1.0), within);
     // At ratio 1 the pointer's pixels are the one pixel: the same test.
     QCOMPARE(segmentWithinPick({a.x(), a.y()}, {b.x(), b.y()}, pointerPick({p.x(), p.y()}, 1.0)), within);
 }

@@ -172,10 +172,7 @@ void TForm1::loadChosenFile(const QString &fileName)
 
 void TForm1::LoadSimulationFile(const TableData &data)
 {
-    // Last to first, so that neither a panel nor the window searches long for the one it loses.
-    for (qsizetype i = m_state.VectorSeries.size() - 1; i >= 0; --i)
-        delete m_state.VectorSeries[i];
-    m_state.VectorSeries.clear();
+    freeSeries();
     for (ChartPanel *panel : std::as_const(m_state.Charts))
         freePanel(panel);
     m_state.Charts.clear();
@@ -219,9 +216,10 @@ void TForm1::LoadSimulationFile(const TableData &data)
     ArrangeCharts();
 
     for (int k = 0; k < n; ++k) {
-        // Owned through VectorSeries, without a QObject parent, so freeing tens of
-        // thousands of series never searches the window's list of children.
-        auto *series = new LineSeries;
+        // Owned by the window's list, without a QObject parent, so freeing tens
+        // of thousands of series never searches the window's list of children.
+        LineSeries *series = m_series.emplace_back(std::make_unique<LineSeries>()).get();
+        m_state.VectorSeries.append(series);
         const auto &y = data.y[size_t(k)];
         series->setData(data.x, y, y->size());
         series->setLegendTitle(m_state.VectorNames[k]);
@@ -231,7 +229,6 @@ void TForm1::LoadSimulationFile(const TableData &data)
         connect(series, &LineSeries::mouseLeft, this,
                 [this](LineSeries *s) { runCommand([this, s] { SeriesMouseExit(s); }); });
         series->setParentChart(combine ? m_state.Charts[0] : m_state.Charts[k]);
-        m_state.VectorSeries.append(series);
     }
 
     if (data.conversionError)

@@ -51,7 +51,7 @@ void TForm1::SeriesMouseEnter(LineSeries *series)
     if (panel) {
         hostReadout(panel);
         const QPoint p = panel->lastPointerPosition();
-        const std::ptrdiff_t i = series->GetCursorValueIndex(p);
+        const std::ptrdiff_t i = series->GetCursorValueIndex();
         if (i >= 0) {
             placeReadout(p, series->x(std::size_t(i)), series->y(std::size_t(i)));
             Rectangle1->LabelVector->setText(series->LegendTitle());
@@ -66,7 +66,7 @@ void TForm1::SeriesMouseExit(LineSeries *series)
     ChartPanel *panel = series->ParentChart();
     if (panel) {
         const QPoint p = panel->lastPointerPosition();
-        const std::ptrdiff_t i = series->GetCursorValueIndex(p);
+        const std::ptrdiff_t i = series->GetCursorValueIndex();
         if (i >= 0) {
             hostReadout(panel);
             placeReadout(p, series->x(std::size_t(i)), series->y(std::size_t(i)));
@@ -78,10 +78,11 @@ void TForm1::SeriesMouseExit(LineSeries *series)
 void TForm1::ChartMouseMove(ChartPanel *panel, QPointF pos)
 {
     const QPoint p = pos.toPoint();
-    // Every hit series overwrites the box, so the last one in panel order shows.
+    // Every hit series overwrites the box, so the last one in panel order
+    // shows. The panel has hit-tested each series at this move already.
     for (int k = 0; k < panel->SeriesCount(); ++k) {
         const LineSeries *series = panel->Series(k);
-        const std::ptrdiff_t i = series->GetCursorValueIndex(p);
+        const std::ptrdiff_t i = series->GetCursorValueIndex();
         if (i >= 0)
             placeReadout(p, series->x(std::size_t(i)), series->y(std::size_t(i)));
     }
