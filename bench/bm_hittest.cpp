@@ -25,7 +25,9 @@ void BM_HitTest(benchmark::State &state)
     const auto n = std::size_t(state.range(0));
     ChartPanel panel;
     panel.resize(671, 510);
-    auto *series = new LineSeries;
+    // Declared after the panel, so it goes first: a panel only shows its series.
+    const auto owned = std::make_unique<LineSeries>();
+    LineSeries *series = owned.get();
     series->setData(std::make_shared<const Column>(evenTimes(n)), std::make_shared<const Column>(randomWalk(n, 7)), n);
     panel.AddSeries(series);
     const QRect plot = panel.plotRect();
@@ -62,12 +64,13 @@ void BM_SeriesMemory(benchmark::State &state)
     const auto n = std::size_t(state.range(0));
     constexpr int SeriesCount = 8;
     ChartPanel panel;
+    std::vector<std::unique_ptr<LineSeries>> owned;
     {
         const auto x = std::make_shared<const Column>(evenTimes(n));
         for (int s = 0; s < SeriesCount; ++s) {
-            auto *series = new LineSeries;
+            auto &series = owned.emplace_back(std::make_unique<LineSeries>());
             series->setData(x, std::make_shared<const Column>(randomWalk(n, std::uint64_t(s + 1))), n);
-            panel.AddSeries(series);
+            panel.AddSeries(series.get());
         }
     }
     std::size_t bytes = 0;

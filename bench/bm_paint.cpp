@@ -45,10 +45,11 @@ void paintBench(benchmark::State &state, bool backAndForth, qreal ratio)
     panel.Title().addLine(QStringLiteral("V(1) vs time"));
     panel.LeftAxis().Title().setCaption(QStringLiteral("V(1)"));
     panel.BottomAxis().Title().setCaption(QStringLiteral("time"));
-    auto *series = new LineSeries;
+    // Declared after the panel, so it goes first: a panel only shows its series.
+    const auto series = std::make_unique<LineSeries>();
     series->setData(x, y, n);
     series->setShowInLegend(false);
-    panel.AddSeries(series);
+    panel.AddSeries(series.get());
     QImage image(panel.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     panel.render(&image); // lays out once, outside the timing
@@ -88,12 +89,13 @@ void hugeLegendBench(benchmark::State &state, bool paint)
     panel.Title().addLine(QString(1 << 20, QLatin1Char('T')) + QStringLiteral(" vs time"));
     panel.LeftAxis().Title().setCaption(QString(1 << 20, QLatin1Char('V')));
     panel.BottomAxis().Title().setCaption(QStringLiteral("time"));
+    std::vector<std::unique_ptr<LineSeries>> owned;
     for (int i = 0; i < count; ++i) {
-        auto *series = new LineSeries;
+        auto &series = owned.emplace_back(std::make_unique<LineSeries>());
         series->setData(x, std::make_shared<const Column>(Column{double(i), double(i + 1)}), 2);
         series->setLegendTitle(QStringLiteral("V(n%1)").arg(i));
         series->setShowInLegend(true);
-        panel.AddSeries(series);
+        panel.AddSeries(series.get());
     }
     QImage image(panel.size(), QImage::Format_RGB32);
     panel.render(&image);

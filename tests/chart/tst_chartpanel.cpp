@@ -18,9 +18,11 @@ namespace {
 
 using Column = std::vector<double>;
 
+// The window owns the series, not a panel; here the application does, so a
+// series outlives every panel it was shown on.
 LineSeries *makeSeries(const Column &x, const Column &y)
 {
-    auto *s = new LineSeries;
+    auto *s = new LineSeries(qApp);
     s->setData(std::make_shared<const Column>(x), std::make_shared<const Column>(y), x.size());
     return s;
 }
@@ -397,7 +399,7 @@ void tst_ChartPanel::seriesTestedFromLastToFirst()
     f.panel.AddSeries(second);
     QList<LineSeries *> entered;
     for (LineSeries *s : {f.series, second})
-        connect(s, &LineSeries::mouseEntered, this, [&](LineSeries *s) { entered << s; });
+        connect(s, &LineSeries::mouseEntered, this, [&](LineSeries *hit) { entered << hit; });
     hover(&f.panel, f.pixelOf(0));
     QCOMPARE(entered, (QList<LineSeries *>{second, f.series}));
 }
@@ -775,7 +777,7 @@ void tst_ChartPanel::hugeTitlesAndLegendsAreCut()
     auto y = std::make_shared<const Column>(Column{0, 1});
     constexpr int Count = 50000;
     for (int i = 0; i < Count; ++i) {
-        auto *s = new LineSeries;
+        auto *s = new LineSeries(qApp);
         s->setData(x, y, 2);
         s->setLegendTitle(i == 0 ? huge : QStringLiteral("V(n%1)").arg(i));
         panel.AddSeries(s);

@@ -255,7 +255,8 @@ void tst_LineSeries::panelDrawsTheReducedTrace()
     panel.setLegendVisible(false);
     panel.LeftAxis().setGridColor(Qt::white);
     panel.BottomAxis().setGridColor(Qt::white);
-    auto *series = new LineSeries;
+    // Owned by the application, as the window would own it: a panel only shows it.
+    auto *series = new LineSeries(qApp);
     series->setData(buffer(d.x), buffer(d.y), d.x.size());
     series->setSeriesColor(Qt::black);
     panel.AddSeries(series);

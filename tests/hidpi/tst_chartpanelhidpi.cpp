@@ -25,9 +25,10 @@ using Column = std::vector<double>;
 constexpr double Ratio = 2.0;
 const QColor TraceColour(255, 0, 255);
 
+// Owned by the application, as the window would own it: a panel only shows it.
 LineSeries *makeSeries(const Column &x, const Column &y)
 {
-    auto *s = new LineSeries;
+    auto *s = new LineSeries(qApp);
     s->setData(std::make_shared<const Column>(x), std::make_shared<const Column>(y), x.size());
     s->setShowInLegend(false);
     s->setSeriesColor(TraceColour);

@@ -170,7 +170,7 @@ void TForm1::loadChosenFile(const QString &fileName)
         setWindowTitle(QStringLiteral("Zerlo (") + QFileInfo(fileName).absoluteFilePath() + QLatin1Char(')'));
 }
 
-void TForm1::LoadSimulationFile(const TableData &data)
+void TForm1::LoadSimulationFile(const TableData &table)
 {
     freeSeries();
     for (ChartPanel *panel : std::as_const(m_state.Charts))
@@ -180,10 +180,10 @@ void TForm1::LoadSimulationFile(const TableData &data)
     m_state.ReverseButtons.clear();
     m_state.VectorNames.clear();
     m_state.XAxisNames.clear();
-    if (!data.headerRead)
+    if (!table.headerRead)
         return;
 
-    const int n = data.vectorCount;
+    const int n = table.vectorCount;
     if (n > StartValues::MostSeparateVectors)
         m_state.CombineVectors = true;
     const bool combine = m_state.CombineVectors;
@@ -194,7 +194,7 @@ void TForm1::LoadSimulationFile(const TableData &data)
 
     // The x name is converted once and shared by every entry (implicit
     // sharing): a header of one huge field must not be copied per vector.
-    const HeaderNames names = readHeaderNames(data.line1, n);
+    const HeaderNames names = readHeaderNames(table.line1, n);
     const QString xName = QStringView(names.xName).toString();
     for (int k = 0; k < int(names.vectorNames.size()); ++k) {
         // QStringView keeps every character; QString's UTF-16 import would
@@ -220,8 +220,8 @@ void TForm1::LoadSimulationFile(const TableData &data)
         // of thousands of series never searches the window's list of children.
         LineSeries *series = m_series.emplace_back(std::make_unique<LineSeries>()).get();
         m_state.VectorSeries.append(series);
-        const auto &y = data.y[size_t(k)];
-        series->setData(data.x, y, y->size());
+        const auto &y = table.y[size_t(k)];
+        series->setData(table.x, y, y->size());
         series->setLegendTitle(m_state.VectorNames[k]);
         series->setShowInLegend(combine);
         connect(series, &LineSeries::mouseEntered, this,
@@ -231,9 +231,9 @@ void TForm1::LoadSimulationFile(const TableData &data)
         series->setParentChart(combine ? m_state.Charts[0] : m_state.Charts[k]);
     }
 
-    if (data.conversionError)
-        throw ConversionError(*data.conversionError);
-    if (data.status == TableData::Status::Ok)
+    if (table.conversionError)
+        throw ConversionError(*table.conversionError);
+    if (table.status == TableData::Status::Ok)
         endOfLoadColours();
 }
 
