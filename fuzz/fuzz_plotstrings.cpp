@@ -280,7 +280,6 @@ void checkDecoding(std::string_view bytes)
     check(decodeLine(bytes) == expected, "decodeLine");
     const std::string latin1 = FuzzReference::latin1ToUtf8(bytes);
     check(latin1ToUtf8(bytes) == latin1, "latin1ToUtf8");
-    check(decodeLineToUtf8(bytes) == (valid ? std::string(bytes) : latin1), "decodeLineToUtf8");
 }
 
 } // namespace

@@ -95,13 +95,6 @@ std::u16string decodeLine(std::string_view bytes)
     return text;
 }
 
-std::string decodeLineToUtf8(std::string_view bytes)
-{
-    if (isValidUtf8(bytes))
-        return std::string(bytes);
-    return latin1ToUtf8(bytes);
-}
-
 std::string latin1ToUtf8(std::string_view bytes)
 {
     std::string text;

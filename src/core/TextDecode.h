@@ -14,10 +14,6 @@ bool isValidUtf8(std::string_view bytes);
 // The line as UTF-16 text.
 std::u16string decodeLine(std::string_view bytes);
 
-// The same text as decodeLine(), encoded as UTF-8: valid UTF-8 comes back
-// unchanged, anything else is re-encoded from Latin-1.
-std::string decodeLineToUtf8(std::string_view bytes);
-
 // `bytes` read as Latin-1, encoded as UTF-8 (for a part of a line that as a
 // whole is not UTF-8).
 std::string latin1ToUtf8(std::string_view bytes);

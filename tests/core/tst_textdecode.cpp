@@ -46,10 +46,6 @@ void TestTextDecode::decode()
     const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
     QCOMPARE(isValidUtf8(view), utf8);
     QCOMPARE(QString::fromStdU16String(decodeLine(view)), text);
-    const std::string asUtf8 = decodeLineToUtf8(view);
-    QCOMPARE(QString::fromUtf8(asUtf8.data(), qsizetype(asUtf8.size())), text);
-    if (utf8)
-        QCOMPARE(QByteArray::fromStdString(asUtf8), bytes);
     const std::string latin1 = latin1ToUtf8(view);
     QCOMPARE(QString::fromUtf8(latin1.data(), qsizetype(latin1.size())), QString::fromLatin1(bytes));
 }
