@@ -17,8 +17,8 @@ void reduceBlock(const MinMax *src, std::size_t n, MinMax &out)
 
 // The min and max of values[a, b) or of blocks[a, b) into `acc`, in four
 // independent chains: the unaligned ends of a query are up to 2 x 63 values
-// or blocks at each level, and one chain of min/max would wait on each
-// comparison before the next.
+// and then up to 2 x 31 blocks at each level, and one chain of min/max would
+// wait on each comparison before the next.
 void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
 {
     double lo[4] = {acc.min, acc.min, acc.min, acc.min};
@@ -64,10 +64,10 @@ void MinMaxPyramid::build(const double *values, std::size_t count)
     m_levels.clear();
     if (count == 0)
         return;
-    std::vector<MinMax> level0((count + Fanout - 1) / Fanout);
+    std::vector<MinMax> level0((count + BlockSize - 1) / BlockSize);
     for (std::size_t b = 0; b < level0.size(); ++b) {
-        const std::size_t first = b * Fanout;
-        const std::size_t last = std::min(first + Fanout, count);
+        const std::size_t first = b * BlockSize;
+        const std::size_t last = std::min(first + BlockSize, count);
         double lo = values[first];
         double hi = values[first];
         for (std::size_t i = first + 1; i < last; ++i) {
@@ -77,6 +77,12 @@ void MinMaxPyramid::build(const double *values, std::size_t count)
         level0[b] = {lo, hi};
     }
     m_levels.push_back(std::move(level0));
+    addLevelsAbove();
+}
+
+// Stacks levels on the top one until a single entry covers everything.
+void MinMaxPyramid::addLevelsAbove()
+{
     while (m_levels.back().size() > 1) {
         const std::vector<MinMax> &below = m_levels.back();
         std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
@@ -92,7 +98,7 @@ void MinMaxPyramid::append(double value, std::size_t count)
 {
     const std::size_t index = count - 1;
     for (std::size_t k = 0; k < m_levels.size(); ++k) {
-        const std::size_t block = index >> (Shift * (k + 1));
+        const std::size_t block = index >> spanShift(int(k));
         std::vector<MinMax> &level = m_levels[k];
         if (block == level.size()) {
             level.push_back({value, value});
@@ -104,15 +110,7 @@ void MinMaxPyramid::append(double value, std::size_t count)
     if (m_levels.empty())
         m_levels.push_back({{value, value}});
     // A top level that grew a second block gets a level above it.
-    while (m_levels.back().size() > 1) {
-        const std::vector<MinMax> &below = m_levels.back();
-        std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
-        for (std::size_t b = 0; b < up.size(); ++b) {
-            const std::size_t first = b * Fanout;
-            reduceBlock(below.data() + first, std::min(Fanout, below.size() - first), up[b]);
-        }
-        m_levels.push_back(std::move(up));
-    }
+    addLevelsAbove();
 }
 
 void MinMaxPyramid::clear()
@@ -125,31 +123,31 @@ void MinMaxPyramid::clear()
 MinMax MinMaxPyramid::query(const double *values, std::size_t first, std::size_t last) const
 {
     MinMax acc{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    auto roundUp = [](std::size_t v) { return (v + Fanout - 1) & ~(Fanout - 1); };
-    auto roundDown = [](std::size_t v) { return v & ~(Fanout - 1); };
+    auto roundUp = [](std::size_t v, std::size_t to) { return (v + to - 1) & ~(to - 1); };
+    auto roundDown = [](std::size_t v, std::size_t to) { return v & ~(to - 1); };
 
-    if (m_levels.empty() || last - first <= 2 * Fanout) {
+    if (m_levels.empty() || last - first <= 2 * BlockSize) {
         takeValues(values, first, last, acc);
         return acc;
     }
-    std::size_t a = roundUp(first);
-    std::size_t b = roundDown(last);
+    std::size_t a = roundUp(first, BlockSize);
+    std::size_t b = roundDown(last, BlockSize);
     takeValues(values, first, a, acc);
     takeValues(values, b, last, acc);
-    std::size_t lo = a >> Shift;
-    std::size_t hi = b >> Shift;
+    std::size_t lo = a >> BlockShift;
+    std::size_t hi = b >> BlockShift;
     for (std::size_t k = 0; lo < hi; ++k) {
         const std::vector<MinMax> &level = m_levels[k];
         if (k + 1 == m_levels.size() || hi - lo <= 2 * Fanout) {
             takeBlocks(level.data(), lo, hi, acc);
             break;
         }
-        a = roundUp(lo);
-        b = roundDown(hi);
+        a = roundUp(lo, Fanout);
+        b = roundDown(hi, Fanout);
         takeBlocks(level.data(), lo, a, acc);
         takeBlocks(level.data(), b, hi, acc);
-        lo = a >> Shift;
-        hi = b >> Shift;
+        lo = a >> FanoutShift;
+        hi = b >> FanoutShift;
     }
     return acc;
 }

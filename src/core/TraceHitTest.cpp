@@ -83,7 +83,7 @@ public:
     {
         const int top = m_t.yIndex->levelCount() - 1;
         const std::size_t nodes = m_t.yIndex->level(top).size();
-        const std::size_t topSpan = std::size_t(1) << (MinMaxPyramid::Shift * (top + 1));
+        const std::size_t topSpan = MinMaxPyramid::span(top);
         for (std::size_t node = 0; node < nodes; ++node) {
             if (pastReach(node * topSpan))
                 return -1;
@@ -137,7 +137,7 @@ private:
 
     std::ptrdiff_t search(int level, std::size_t node) const
     {
-        const std::size_t span = std::size_t(1) << (MinMaxPyramid::Shift * (level + 1));
+        const std::size_t span = MinMaxPyramid::span(level);
         const std::size_t first = node * span;
         const std::size_t last = std::min(first + span, m_t.count);
         const MinMax yr = m_t.yIndex->level(level)[node];
@@ -157,9 +157,10 @@ private:
             return -1;
         }
         const std::size_t children = m_t.yIndex->level(level - 1).size();
-        const std::size_t childEnd = std::min(node * MinMaxPyramid::Fanout + MinMaxPyramid::Fanout, children);
-        const std::size_t childSpan = span >> MinMaxPyramid::Shift;
-        for (std::size_t child = node * MinMaxPyramid::Fanout; child < childEnd; ++child) {
+        const std::size_t perNode = MinMaxPyramid::childrenPerNode(level);
+        const std::size_t childEnd = std::min(node * perNode + perNode, children);
+        const std::size_t childSpan = MinMaxPyramid::span(level - 1);
+        for (std::size_t child = node * perNode; child < childEnd; ++child) {
             if (pastReach(child * childSpan))
                 return -1;
             if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))
