@@ -135,6 +135,24 @@ private:
         return m_xAscending && m_xMap.snap(m_t.x[end - 1]) < m_reachLeft;
     }
 
+    // The first of the runs of `span` samples starting at from * span, ...,
+    // (to - 1) * span that beforeReach does not pass over. With x drawn left
+    // to right those it passes over come first, so bisection finds the end
+    // of them in a few pixel positions instead of one for each.
+    std::size_t firstInReach(std::size_t from, std::size_t to, std::size_t span) const
+    {
+        if (!m_xAscending)
+            return from;
+        while (from < to) {
+            const std::size_t mid = from + (to - from) / 2;
+            if (beforeReach(std::min((mid + 1) * span, m_t.count)))
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        return from;
+    }
+
     std::ptrdiff_t search(int level, std::size_t node) const
     {
         const std::size_t span = MinMaxPyramid::span(level);
@@ -146,7 +164,7 @@ private:
             return -1;
         std::ptrdiff_t result = -1;
         if (level == 0) {
-            for (std::size_t i = first; i < last; ++i) {
+            for (std::size_t i = firstInReach(first, last, 1); i < last; ++i) {
                 if (pastReach(i))
                     return -1;
                 if (beforeReach(i + 1))
@@ -160,7 +178,7 @@ private:
         const std::size_t perNode = MinMaxPyramid::childrenPerNode(level);
         const std::size_t childEnd = std::min(node * perNode + perNode, children);
         const std::size_t childSpan = MinMaxPyramid::span(level - 1);
-        for (std::size_t child = node * perNode; child < childEnd; ++child) {
+        for (std::size_t child = firstInReach(node * perNode, childEnd, childSpan); child < childEnd; ++child) {
             if (pastReach(child * childSpan))
                 return -1;
             if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))
