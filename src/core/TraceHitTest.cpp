@@ -153,6 +153,15 @@ private:
         return from;
     }
 
+    static constexpr std::size_t LeafPart = 16;
+
+    bool partMisses(std::size_t first, std::size_t last) const
+    {
+        const MinMax yr = m_t.yIndex->query(m_t.y, first, last);
+        const MinMax xr = m_t.xMonotonic ? MinMax{m_t.x[first], m_t.x[last - 1]} : m_t.xIndex->query(m_t.x, first, last);
+        return misses(first, xr, yr);
+    }
+
     std::ptrdiff_t search(int level, std::size_t node) const
     {
         const std::size_t span = MinMaxPyramid::span(level);
@@ -164,13 +173,25 @@ private:
             return -1;
         std::ptrdiff_t result = -1;
         if (level == 0) {
-            for (std::size_t i = firstInReach(first, last, 1); i < last; ++i) {
-                if (pastReach(i))
-                    return -1;
-                if (beforeReach(i + 1))
+            // A leaf that reaches the pointer is looked at in parts, each
+            // first tested as a box: the box of a part costs a few vector
+            // steps over its values, where testing its samples one by one
+            // costs four pixel positions and a segment test each.
+            std::size_t i = firstInReach(first, last, 1);
+            while (i < last) {
+                const std::size_t partEnd = std::min(last, (i / LeafPart + 1) * LeafPart);
+                if (partMisses(i, partEnd)) {
+                    i = partEnd;
                     continue;
-                if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
-                    return result;
+                }
+                for (; i < partEnd; ++i) {
+                    if (pastReach(i))
+                        return -1;
+                    if (beforeReach(i + 1))
+                        continue;
+                    if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
+                        return result;
+                }
             }
             return -1;
         }
