@@ -135,26 +135,11 @@ private:
         return m_xAscending && m_xMap.snap(m_t.x[end - 1]) < m_reachLeft;
     }
 
-    // The first of the runs of `span` samples starting at from * span, ...,
-    // (to - 1) * span that beforeReach does not pass over. With x drawn left
-    // to right those it passes over come first, so bisection finds the end
-    // of them in a few pixel positions instead of one for each.
-    std::size_t firstInReach(std::size_t from, std::size_t to, std::size_t span) const
-    {
-        if (!m_xAscending)
-            return from;
-        while (from < to) {
-            const std::size_t mid = from + (to - from) / 2;
-            if (beforeReach(std::min((mid + 1) * span, m_t.count)))
-                from = mid + 1;
-            else
-                to = mid;
-        }
-        return from;
-    }
-
+    // Samples per part of a leaf that search() tests as a box of its own.
     static constexpr std::size_t LeafPart = 16;
 
+    // misses() for samples [first, last) of one leaf, their box taken from
+    // the values.
     bool partMisses(std::size_t first, std::size_t last) const
     {
         const MinMax yr = m_t.yIndex->query(m_t.y, first, last);
@@ -177,14 +162,11 @@ private:
             // first tested as a box: the box of a part costs a few vector
             // steps over its values, where testing its samples one by one
             // costs four pixel positions and a segment test each.
-            std::size_t i = firstInReach(first, last, 1);
-            while (i < last) {
-                const std::size_t partEnd = std::min(last, (i / LeafPart + 1) * LeafPart);
-                if (partMisses(i, partEnd)) {
-                    i = partEnd;
+            for (std::size_t part = first; part < last; part += LeafPart) {
+                const std::size_t partEnd = std::min(last, part + LeafPart);
+                if (partMisses(part, partEnd))
                     continue;
-                }
-                for (; i < partEnd; ++i) {
+                for (std::size_t i = part; i < partEnd; ++i) {
                     if (pastReach(i))
                         return -1;
                     if (beforeReach(i + 1))
@@ -199,7 +181,7 @@ private:
         const std::size_t perNode = MinMaxPyramid::childrenPerNode(level);
         const std::size_t childEnd = std::min(node * perNode + perNode, children);
         const std::size_t childSpan = MinMaxPyramid::span(level - 1);
-        for (std::size_t child = firstInReach(node * perNode, childEnd, childSpan); child < childEnd; ++child) {
+        for (std::size_t child = node * perNode; child < childEnd; ++child) {
             if (pastReach(child * childSpan))
                 return -1;
             if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))
