@@ -15,10 +15,10 @@ struct MinMax
 // of a level above covers 32 entries of the level below, so an entry of level
 // k covers 64 * 32^k values; the values themselves are the level below 0 and
 // are not copied. The last block of a level may be partial. Level 0 is where
-// the memory is: 16 bytes per 64 values, 1/32 of the data it covers. The
-// levels above cost 1/32 of the one below whatever their fanout, so they take
-// the narrower one, which halves what a query folds and what a hit test
-// checks per node there. Appending keeps the index up to date in O(levels).
+// the memory is: 16 bytes per 64 values, 1/32 of the data it covers. All the
+// levels above add 1/31 of that (1/63 with a fanout of 64), so they take the
+// narrower fanout, which halves what a query folds and what a hit test checks
+// per node there. Appending keeps the index up to date in O(levels).
 // The index does not own the values: every query is given the same column it
 // was built from.
 class MinMaxPyramid
