@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void reduceBlock(const MinMax *src, std::size_t n, MinMax &out)
@@ -15,47 +19,141 @@ void reduceBlock(const MinMax *src, std::size_t n, MinMax &out)
     out = acc;
 }
 
-// The min and max of values[a, b) or of blocks[a, b) into `acc`, in four
-// independent chains: the unaligned ends of a query are up to 2 x 63 values
-// or blocks at each level, and one chain of min/max would wait on each
-// comparison before the next.
+// The min and max of values[a, b) or of blocks[a, b) into `acc`. The
+// unaligned ends of a query are up to 2 x 63 values and then up to 2 x 31
+// blocks at each level, the bulk of what a frame's reduction executes, so
+// they are folded two lanes at a time in independent chains (one chain would
+// wait on each comparison before the next). Every step keeps `acc` unless the
+// value is smaller (larger), as std::min/std::max do, so a NaN value is passed
+// over exactly as in a plain loop; taking a value twice changes nothing, which
+// lets the last step of a fold overlap the one before instead of a scalar
+// tail.
+#if defined(__SSE2__)
+
+inline double lowLane(__m128d v)
+{
+    return _mm_cvtsd_f64(v);
+}
+
 void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
 {
-    double lo[4] = {acc.min, acc.min, acc.min, acc.min};
-    double hi[4] = {acc.max, acc.max, acc.max, acc.max};
-    std::size_t i = a;
-    for (; i + 4 <= b; i += 4) {
-        for (int k = 0; k < 4; ++k) {
-            lo[k] = std::min(lo[k], values[i + std::size_t(k)]);
-            hi[k] = std::max(hi[k], values[i + std::size_t(k)]);
+    const std::size_t n = b - a;
+    if (n < 2) {
+        if (n == 1) {
+            acc.min = std::min(acc.min, values[a]);
+            acc.max = std::max(acc.max, values[a]);
         }
+        return;
     }
-    for (; i < b; ++i) {
-        lo[0] = std::min(lo[0], values[i]);
-        hi[0] = std::max(hi[0], values[i]);
+    const double *p = values + a;
+    // _mm_min_pd(v, m) is v < m ? v : m, which is std::min(m, v).
+    __m128d lo0 = _mm_set1_pd(acc.min);
+    __m128d hi0 = _mm_set1_pd(acc.max);
+    if (n < 8) {
+        for (std::size_t i = 0; i + 2 <= n; i += 2) {
+            const __m128d v = _mm_loadu_pd(p + i);
+            lo0 = _mm_min_pd(v, lo0);
+            hi0 = _mm_max_pd(v, hi0);
+        }
+        if (n % 2 != 0) {
+            const __m128d v = _mm_loadu_pd(p + n - 2);
+            lo0 = _mm_min_pd(v, lo0);
+            hi0 = _mm_max_pd(v, hi0);
+        }
+    } else {
+        __m128d lo1 = lo0, lo2 = lo0, lo3 = lo0;
+        __m128d hi1 = hi0, hi2 = hi0, hi3 = hi0;
+        auto step = [&](const double *q) {
+            const __m128d v0 = _mm_loadu_pd(q);
+            const __m128d v1 = _mm_loadu_pd(q + 2);
+            const __m128d v2 = _mm_loadu_pd(q + 4);
+            const __m128d v3 = _mm_loadu_pd(q + 6);
+            lo0 = _mm_min_pd(v0, lo0);
+            lo1 = _mm_min_pd(v1, lo1);
+            lo2 = _mm_min_pd(v2, lo2);
+            lo3 = _mm_min_pd(v3, lo3);
+            hi0 = _mm_max_pd(v0, hi0);
+            hi1 = _mm_max_pd(v1, hi1);
+            hi2 = _mm_max_pd(v2, hi2);
+            hi3 = _mm_max_pd(v3, hi3);
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            step(p + i);
+        if (i < n)
+            step(p + n - 8);
+        lo0 = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
+        hi0 = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
     }
-    acc.min = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-    acc.max = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    acc.min = std::min(lowLane(lo0), lowLane(_mm_unpackhi_pd(lo0, lo0)));
+    acc.max = std::max(lowLane(hi0), lowLane(_mm_unpackhi_pd(hi0, hi0)));
+}
+
+// A block is one 16-byte load of {min, max}: the low lane of the min chain
+// and the high lane of the max chain are the ones that count.
+void takeBlocks(const MinMax *blocks, std::size_t a, std::size_t b, MinMax &acc)
+{
+    static_assert(sizeof(MinMax) == 2 * sizeof(double));
+    const std::size_t n = b - a;
+    if (n == 0)
+        return;
+    const double *p = &blocks[a].min;
+    __m128d lo0 = _mm_set1_pd(acc.min);
+    __m128d hi0 = _mm_set1_pd(acc.max);
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const __m128d v = _mm_loadu_pd(p + 2 * i);
+            lo0 = _mm_min_pd(v, lo0);
+            hi0 = _mm_max_pd(v, hi0);
+        }
+    } else {
+        __m128d lo1 = lo0, lo2 = lo0, lo3 = lo0;
+        __m128d hi1 = hi0, hi2 = hi0, hi3 = hi0;
+        auto step = [&](const double *q) {
+            const __m128d v0 = _mm_loadu_pd(q);
+            const __m128d v1 = _mm_loadu_pd(q + 2);
+            const __m128d v2 = _mm_loadu_pd(q + 4);
+            const __m128d v3 = _mm_loadu_pd(q + 6);
+            lo0 = _mm_min_pd(v0, lo0);
+            lo1 = _mm_min_pd(v1, lo1);
+            lo2 = _mm_min_pd(v2, lo2);
+            lo3 = _mm_min_pd(v3, lo3);
+            hi0 = _mm_max_pd(v0, hi0);
+            hi1 = _mm_max_pd(v1, hi1);
+            hi2 = _mm_max_pd(v2, hi2);
+            hi3 = _mm_max_pd(v3, hi3);
+        };
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            step(p + 2 * i);
+        if (i < n)
+            step(p + 2 * (n - 4));
+        lo0 = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
+        hi0 = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
+    }
+    acc.min = lowLane(lo0);
+    acc.max = lowLane(_mm_unpackhi_pd(hi0, hi0));
+}
+
+#else
+
+void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
+{
+    for (std::size_t i = a; i < b; ++i) {
+        acc.min = std::min(acc.min, values[i]);
+        acc.max = std::max(acc.max, values[i]);
+    }
 }
 
 void takeBlocks(const MinMax *blocks, std::size_t a, std::size_t b, MinMax &acc)
 {
-    double lo[4] = {acc.min, acc.min, acc.min, acc.min};
-    double hi[4] = {acc.max, acc.max, acc.max, acc.max};
-    std::size_t i = a;
-    for (; i + 4 <= b; i += 4) {
-        for (int k = 0; k < 4; ++k) {
-            lo[k] = std::min(lo[k], blocks[i + std::size_t(k)].min);
-            hi[k] = std::max(hi[k], blocks[i + std::size_t(k)].max);
-        }
+    for (std::size_t i = a; i < b; ++i) {
+        acc.min = std::min(acc.min, blocks[i].min);
+        acc.max = std::max(acc.max, blocks[i].max);
     }
-    for (; i < b; ++i) {
-        lo[0] = std::min(lo[0], blocks[i].min);
-        hi[0] = std::max(hi[0], blocks[i].max);
-    }
-    acc.min = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-    acc.max = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
 }
+
+#endif
 
 }
 
@@ -64,10 +162,10 @@ void MinMaxPyramid::build(const double *values, std::size_t count)
     m_levels.clear();
     if (count == 0)
         return;
-    std::vector<MinMax> level0((count + Fanout - 1) / Fanout);
+    std::vector<MinMax> level0((count + BlockSize - 1) / BlockSize);
     for (std::size_t b = 0; b < level0.size(); ++b) {
-        const std::size_t first = b * Fanout;
-        const std::size_t last = std::min(first + Fanout, count);
+        const std::size_t first = b * BlockSize;
+        const std::size_t last = std::min(first + BlockSize, count);
         double lo = values[first];
         double hi = values[first];
         for (std::size_t i = first + 1; i < last; ++i) {
@@ -77,6 +175,12 @@ void MinMaxPyramid::build(const double *values, std::size_t count)
         level0[b] = {lo, hi};
     }
     m_levels.push_back(std::move(level0));
+    addLevelsAbove();
+}
+
+// Stacks levels on the top one until a single entry covers everything.
+void MinMaxPyramid::addLevelsAbove()
+{
     while (m_levels.back().size() > 1) {
         const std::vector<MinMax> &below = m_levels.back();
         std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
@@ -92,7 +196,7 @@ void MinMaxPyramid::append(double value, std::size_t count)
 {
     const std::size_t index = count - 1;
     for (std::size_t k = 0; k < m_levels.size(); ++k) {
-        const std::size_t block = index >> (Shift * (k + 1));
+        const std::size_t block = index >> spanShift(int(k));
         std::vector<MinMax> &level = m_levels[k];
         if (block == level.size()) {
             level.push_back({value, value});
@@ -104,15 +208,7 @@ void MinMaxPyramid::append(double value, std::size_t count)
     if (m_levels.empty())
         m_levels.push_back({{value, value}});
     // A top level that grew a second block gets a level above it.
-    while (m_levels.back().size() > 1) {
-        const std::vector<MinMax> &below = m_levels.back();
-        std::vector<MinMax> up((below.size() + Fanout - 1) / Fanout);
-        for (std::size_t b = 0; b < up.size(); ++b) {
-            const std::size_t first = b * Fanout;
-            reduceBlock(below.data() + first, std::min(Fanout, below.size() - first), up[b]);
-        }
-        m_levels.push_back(std::move(up));
-    }
+    addLevelsAbove();
 }
 
 void MinMaxPyramid::clear()
@@ -125,31 +221,31 @@ void MinMaxPyramid::clear()
 MinMax MinMaxPyramid::query(const double *values, std::size_t first, std::size_t last) const
 {
     MinMax acc{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    auto roundUp = [](std::size_t v) { return (v + Fanout - 1) & ~(Fanout - 1); };
-    auto roundDown = [](std::size_t v) { return v & ~(Fanout - 1); };
+    auto roundUp = [](std::size_t v, std::size_t to) { return (v + to - 1) & ~(to - 1); };
+    auto roundDown = [](std::size_t v, std::size_t to) { return v & ~(to - 1); };
 
-    if (m_levels.empty() || last - first <= 2 * Fanout) {
+    if (m_levels.empty() || last - first <= 2 * BlockSize) {
         takeValues(values, first, last, acc);
         return acc;
     }
-    std::size_t a = roundUp(first);
-    std::size_t b = roundDown(last);
+    std::size_t a = roundUp(first, BlockSize);
+    std::size_t b = roundDown(last, BlockSize);
     takeValues(values, first, a, acc);
     takeValues(values, b, last, acc);
-    std::size_t lo = a >> Shift;
-    std::size_t hi = b >> Shift;
+    std::size_t lo = a >> BlockShift;
+    std::size_t hi = b >> BlockShift;
     for (std::size_t k = 0; lo < hi; ++k) {
         const std::vector<MinMax> &level = m_levels[k];
         if (k + 1 == m_levels.size() || hi - lo <= 2 * Fanout) {
             takeBlocks(level.data(), lo, hi, acc);
             break;
         }
-        a = roundUp(lo);
-        b = roundDown(hi);
+        a = roundUp(lo, Fanout);
+        b = roundDown(hi, Fanout);
         takeBlocks(level.data(), lo, a, acc);
         takeBlocks(level.data(), b, hi, acc);
-        lo = a >> Shift;
-        hi = b >> Shift;
+        lo = a >> FanoutShift;
+        hi = b >> FanoutShift;
     }
     return acc;
 }

@@ -83,7 +83,7 @@ public:
     {
         const int top = m_t.yIndex->levelCount() - 1;
         const std::size_t nodes = m_t.yIndex->level(top).size();
-        const std::size_t topSpan = std::size_t(1) << (MinMaxPyramid::Shift * (top + 1));
+        const std::size_t topSpan = MinMaxPyramid::span(top);
         for (std::size_t node = 0; node < nodes; ++node) {
             if (pastReach(node * topSpan))
                 return -1;
@@ -135,9 +135,21 @@ private:
         return m_xAscending && m_xMap.snap(m_t.x[end - 1]) < m_reachLeft;
     }
 
+    // Samples per part of a leaf that search() tests as a box of its own.
+    static constexpr std::size_t LeafPart = 16;
+
+    // misses() for samples [first, last) of one leaf, their box taken from
+    // the values.
+    bool partMisses(std::size_t first, std::size_t last) const
+    {
+        const MinMax yr = m_t.yIndex->query(m_t.y, first, last);
+        const MinMax xr = m_t.xMonotonic ? MinMax{m_t.x[first], m_t.x[last - 1]} : m_t.xIndex->query(m_t.x, first, last);
+        return misses(first, xr, yr);
+    }
+
     std::ptrdiff_t search(int level, std::size_t node) const
     {
-        const std::size_t span = std::size_t(1) << (MinMaxPyramid::Shift * (level + 1));
+        const std::size_t span = MinMaxPyramid::span(level);
         const std::size_t first = node * span;
         const std::size_t last = std::min(first + span, m_t.count);
         const MinMax yr = m_t.yIndex->level(level)[node];
@@ -146,20 +158,30 @@ private:
             return -1;
         std::ptrdiff_t result = -1;
         if (level == 0) {
-            for (std::size_t i = first; i < last; ++i) {
-                if (pastReach(i))
-                    return -1;
-                if (beforeReach(i + 1))
+            // A leaf that reaches the pointer is looked at in parts, each
+            // first tested as a box: the box of a part costs a few vector
+            // steps over its values, where testing its samples one by one
+            // costs four pixel positions and a segment test each.
+            for (std::size_t part = first; part < last; part += LeafPart) {
+                const std::size_t partEnd = std::min(last, part + LeafPart);
+                if (partMisses(part, partEnd))
                     continue;
-                if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
-                    return result;
+                for (std::size_t i = part; i < partEnd; ++i) {
+                    if (pastReach(i))
+                        return -1;
+                    if (beforeReach(i + 1))
+                        continue;
+                    if (sampleEvent(m_t, m_xMap, m_yMap, m_p, i, result))
+                        return result;
+                }
             }
             return -1;
         }
         const std::size_t children = m_t.yIndex->level(level - 1).size();
-        const std::size_t childEnd = std::min(node * MinMaxPyramid::Fanout + MinMaxPyramid::Fanout, children);
-        const std::size_t childSpan = span >> MinMaxPyramid::Shift;
-        for (std::size_t child = node * MinMaxPyramid::Fanout; child < childEnd; ++child) {
+        const std::size_t perNode = MinMaxPyramid::childrenPerNode(level);
+        const std::size_t childEnd = std::min(node * perNode + perNode, children);
+        const std::size_t childSpan = MinMaxPyramid::span(level - 1);
+        for (std::size_t child = node * perNode; child < childEnd; ++child) {
             if (pastReach(child * childSpan))
                 return -1;
             if (beforeReach(std::min((child + 1) * childSpan, m_t.count)))

@@ -364,7 +364,7 @@ void reduceLinearIndexed(const TraceView &trace, const ScaleMap &xMap, const Sca
 
     for (std::size_t i = 0; i < n;) {
         int k = levels - 1;
-        while (k >= 0 && (i & ((std::size_t(1) << (MinMaxPyramid::Shift * (k + 1))) - 1)) != 0)
+        while (k >= 0 && (i & (MinMaxPyramid::span(k) - 1)) != 0)
             --k;
         for (;; --k) {
             if (k < 0) {
@@ -372,8 +372,8 @@ void reduceLinearIndexed(const TraceView &trace, const ScaleMap &xMap, const Sca
                 ++i;
                 break;
             }
-            const std::size_t node = i >> (MinMaxPyramid::Shift * (k + 1));
-            const std::size_t end = std::min(n, i + (std::size_t(1) << (MinMaxPyramid::Shift * (k + 1))));
+            const std::size_t node = i >> MinMaxPyramid::spanShift(k);
+            const std::size_t end = std::min(n, i + MinMaxPyramid::span(k));
             const MinMax xr = xIndex.level(k)[node];
             const Pixel c0 = xMap.snap(xr.min);
             const Pixel c1 = xMap.snap(xr.max);
