@@ -6,6 +6,10 @@
 
 namespace {
 
+// A pixel column of at most this many samples is drawn sample by sample: its
+// first, lowest, highest and last sample would be as many points.
+constexpr std::size_t SmallColumnSamples = 4;
+
 // Points farther than this from the box are clipped before they are drawn, so
 // the painter never sees coordinates that overflow its fixed-point arithmetic.
 constexpr double GuardDistance = 65536.0;
@@ -275,7 +279,7 @@ void reduceMonotonic(const TraceView &trace, const ScaleMap &xMap, const ScaleMa
     for (std::size_t first = begin; first < end;) {
         const Pixel column = xMap.snap(x[first]);
         const std::size_t last = columnEnd(x, first, end, column, lastColumn, xMap);
-        if (last - first <= 4) {
+        if (last - first <= SmallColumnSamples) {
             for (std::size_t i = first; i < last; ++i)
                 sink.add({column, yMap.snap(y[i])});
         } else {
