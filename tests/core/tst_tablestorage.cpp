@@ -118,6 +118,9 @@ std::size_t residentPages(const void *at, std::size_t bytes)
 // value or changing the capacity.
 void TestTableStorage::spareRoomIsReleasedInPlace()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator lays out and touches the pages itself");
+#endif
     TableData data = tableWith(1);
     TableColumns columns;
     columns.attach(data);
