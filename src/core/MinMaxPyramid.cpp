@@ -35,6 +35,32 @@ inline double lowLane(__m128d v)
     return _mm_cvtsd_f64(v);
 }
 
+// Four independent min chains and four max chains, eight doubles a step.
+class FourChains
+{
+public:
+    FourChains(__m128d lo, __m128d hi) : m_lo{lo, lo, lo, lo}, m_hi{hi, hi, hi, hi} {}
+
+    void step(const double *q)
+    {
+        for (int k = 0; k < 4; ++k) {
+            const __m128d v = _mm_loadu_pd(q + 2 * k);
+            m_lo[k] = _mm_min_pd(v, m_lo[k]);
+            m_hi[k] = _mm_max_pd(v, m_hi[k]);
+        }
+    }
+
+    void finish(__m128d &lo, __m128d &hi) const
+    {
+        lo = _mm_min_pd(_mm_min_pd(m_lo[0], m_lo[1]), _mm_min_pd(m_lo[2], m_lo[3]));
+        hi = _mm_max_pd(_mm_max_pd(m_hi[0], m_hi[1]), _mm_max_pd(m_hi[2], m_hi[3]));
+    }
+
+private:
+    __m128d m_lo[4];
+    __m128d m_hi[4];
+};
+
 void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
 {
     const std::size_t n = b - a;
@@ -61,29 +87,13 @@ void takeValues(const double *values, std::size_t a, std::size_t b, MinMax &acc)
             hi0 = _mm_max_pd(v, hi0);
         }
     } else {
-        __m128d lo1 = lo0, lo2 = lo0, lo3 = lo0;
-        __m128d hi1 = hi0, hi2 = hi0, hi3 = hi0;
-        auto step = [&](const double *q) {
-            const __m128d v0 = _mm_loadu_pd(q);
-            const __m128d v1 = _mm_loadu_pd(q + 2);
-            const __m128d v2 = _mm_loadu_pd(q + 4);
-            const __m128d v3 = _mm_loadu_pd(q + 6);
-            lo0 = _mm_min_pd(v0, lo0);
-            lo1 = _mm_min_pd(v1, lo1);
-            lo2 = _mm_min_pd(v2, lo2);
-            lo3 = _mm_min_pd(v3, lo3);
-            hi0 = _mm_max_pd(v0, hi0);
-            hi1 = _mm_max_pd(v1, hi1);
-            hi2 = _mm_max_pd(v2, hi2);
-            hi3 = _mm_max_pd(v3, hi3);
-        };
+        FourChains chains(lo0, hi0);
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8)
-            step(p + i);
+            chains.step(p + i);
         if (i < n)
-            step(p + n - 8);
-        lo0 = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
-        hi0 = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
+            chains.step(p + n - 8);
+        chains.finish(lo0, hi0);
     }
     acc.min = std::min(lowLane(lo0), lowLane(_mm_unpackhi_pd(lo0, lo0)));
     acc.max = std::max(lowLane(hi0), lowLane(_mm_unpackhi_pd(hi0, hi0)));
@@ -107,29 +117,13 @@ void takeBlocks(const MinMax *blocks, std::size_t a, std::size_t b, MinMax &acc)
             hi0 = _mm_max_pd(v, hi0);
         }
     } else {
-        __m128d lo1 = lo0, lo2 = lo0, lo3 = lo0;
-        __m128d hi1 = hi0, hi2 = hi0, hi3 = hi0;
-        auto step = [&](const double *q) {
-            const __m128d v0 = _mm_loadu_pd(q);
-            const __m128d v1 = _mm_loadu_pd(q + 2);
-            const __m128d v2 = _mm_loadu_pd(q + 4);
-            const __m128d v3 = _mm_loadu_pd(q + 6);
-            lo0 = _mm_min_pd(v0, lo0);
-            lo1 = _mm_min_pd(v1, lo1);
-            lo2 = _mm_min_pd(v2, lo2);
-            lo3 = _mm_min_pd(v3, lo3);
-            hi0 = _mm_max_pd(v0, hi0);
-            hi1 = _mm_max_pd(v1, hi1);
-            hi2 = _mm_max_pd(v2, hi2);
-            hi3 = _mm_max_pd(v3, hi3);
-        };
+        FourChains chains(lo0, hi0);
         std::size_t i = 0;
         for (; i + 4 <= n; i += 4)
-            step(p + 2 * i);
+            chains.step(p + 2 * i);
         if (i < n)
-            step(p + 2 * (n - 4));
-        lo0 = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
-        hi0 = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
+            chains.step(p + 2 * (n - 4));
+        chains.finish(lo0, hi0);
     }
     acc.min = lowLane(lo0);
     acc.max = lowLane(_mm_unpackhi_pd(hi0, hi0));
