@@ -28,8 +28,8 @@ public:
     // longer than a second shows its progress on standard error.
     Load load(const QString &fileName, bool black, bool combine);
 
-    // Lays the window out at the given client size and paints it once, so
-    // that every axis has its ticks.
+    // Lays the window out at the given client size, so that every axis has
+    // its ticks.
     void layOut(QSize clientSize);
 
     TForm1 &form() { return m_form; }

@@ -1,5 +1,7 @@
 #include "ToolCommandLine.h"
 
+#include <cstdio>
+
 void ToolCommandLine::parse(int argc, char **argv, const std::map<QString, ValueOption> &valueOptions)
 {
     for (int i = 1; i < argc; ++i) {
@@ -41,4 +43,17 @@ void ToolCommandLine::parse(int argc, char **argv, const std::map<QString, Value
     }
     if (files.size() != 2)
         error = QStringLiteral("give one table and one output name");
+}
+
+std::optional<int> ToolCommandLine::exitBeforeRun(const char *toolName, const char *usage) const
+{
+    if (help) {
+        std::fputs(usage, stdout);
+        return ToolExit::Written;
+    }
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n%s", toolName, error.toLocal8Bit().constData(), usage);
+        return ToolExit::Usage;
+    }
+    return std::nullopt;
 }

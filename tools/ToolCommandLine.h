@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 // Exit statuses of the batch tools.
 namespace ToolExit {
@@ -35,4 +36,8 @@ struct ToolCommandLine
     QString error;
 
     void parse(int argc, char **argv, const std::map<QString, ValueOption> &valueOptions);
+    // After parse(): for --help prints `usage` on standard output, for an
+    // unusable command line "<tool>: <error>" and `usage` on standard error,
+    // and gives the exit status; nothing when the tool goes on.
+    std::optional<int> exitBeforeRun(const char *toolName, const char *usage) const;
 };

@@ -14,7 +14,6 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 const char Usage[] =
@@ -117,14 +116,8 @@ int main(int argc, char **argv)
         else if (!out.endsWith(QLatin1String(".png")))
             commandLine.error = QStringLiteral("the output name must end in .png or .pdf");
     }
-    if (commandLine.help) {
-        std::fputs(Usage, stdout);
-        return ToolExit::Written;
-    }
-    if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "zerlo-render: %s\n%s", commandLine.error.toLocal8Bit().constData(), Usage);
-        return ToolExit::Usage;
-    }
+    if (const auto status = commandLine.exitBeforeRun("zerlo-render", Usage))
+        return *status;
 
     OffscreenWindow::prepareApplication();
     int qtArgc = 1;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLocale>
 
-#include <cstdio>
 
 namespace {
 const char Usage[] =
@@ -42,14 +41,8 @@ int main(int argc, char **argv)
                                                    ? QString()
                                                    : QStringLiteral("--aspect takes a number from 0 to 2");
                                     }}});
-    if (commandLine.help) {
-        std::fputs(Usage, stdout);
-        return ToolExit::Written;
-    }
-    if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "zerlo-svg: %s\n%s", commandLine.error.toLocal8Bit().constData(), Usage);
-        return ToolExit::Usage;
-    }
+    if (const auto status = commandLine.exitBeforeRun("zerlo-svg", Usage))
+        return *status;
 
     OffscreenWindow::prepareApplication();
     int qtArgc = 1;
