@@ -52,30 +52,51 @@ class TextWidths
 public:
     int width(const QFontMetrics &fm, const QFont &font, const QString &text)
     {
-        const QString key = font.key() + QChar(0) + text;
-        if (const auto found = m_widths.constFind(key); found != m_widths.cend())
+        QHash<QString, int> &widths = measuresOf(font).widths;
+        if (const auto found = widths.constFind(text); found != widths.cend())
             return *found;
-        if (m_widths.size() >= MaxEntries)
-            m_widths.clear();
+        if (widths.size() >= MaxEntries)
+            widths.clear();
         const int w = fm.horizontalAdvance(text);
-        m_widths.insert(key, w);
+        widths.insert(text, w);
         return w;
     }
 
-    double inkHeight(const QFontMetrics &fm, const QFont &font, const QString &text)
+    // The height of the ink of the axis labels' characters (digits, "E", "-").
+    double labelInkHeight(const QFontMetrics &fm, const QFont &font)
     {
-        const QString key = font.key() + QChar(0) + text;
-        if (const auto found = m_inkHeights.constFind(key); found != m_inkHeights.cend())
-            return *found;
-        const double h = fm.tightBoundingRect(text).height();
-        m_inkHeights.insert(key, h);
-        return h;
+        Measures &measures = measuresOf(font);
+        if (measures.labelInkHeight < 0)
+            measures.labelInkHeight = fm.tightBoundingRect(QStringLiteral("0123456789E-")).height();
+        return measures.labelInkHeight;
     }
 
 private:
     static constexpr qsizetype MaxEntries = 4096;
-    QHash<QString, int> m_widths;
-    QHash<QString, double> m_inkHeights;
+    static constexpr std::size_t MaxFonts = 16;
+
+    struct Measures
+    {
+        QFont font;
+        QHash<QString, int> widths;
+        double labelInkHeight = -1.0;
+    };
+
+    // A panel uses a font or two: a short list compared font by font costs
+    // less than a key text built for every measure.
+    Measures &measuresOf(const QFont &font)
+    {
+        for (Measures &measures : m_fonts) {
+            if (measures.font == font)
+                return measures;
+        }
+        if (m_fonts.size() >= MaxFonts)
+            m_fonts.clear();
+        m_fonts.push_back({font, {}, -1.0});
+        return m_fonts.back();
+    }
+
+    std::vector<Measures> m_fonts;
 };
 
 TextWidths &textWidths()
@@ -338,7 +359,7 @@ std::vector<ChartAxis::Tick> ChartPanel::layoutTicks(ChartAxis &axis, const Scal
     const bool horizontal = axis.isHorizontal();
     // Up the axis a label takes the height of its ink (digits, "E", "-"):
     // neighbouring text boxes may overlap where no glyph reaches.
-    const double inkHeight = textWidths().inkHeight(fm, axis.labelsFont(), QStringLiteral("0123456789E-"));
+    const double inkHeight = textWidths().labelInkHeight(fm, axis.labelsFont());
     const AxisTickRoom room{double(std::max(0, length - 1)),
                             horizontal ? HorizontalTickSpacing : VerticalTickSpacing,
                             horizontal ? HorizontalLabelClearance : VerticalLabelClearance};
