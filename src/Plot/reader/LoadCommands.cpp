@@ -52,11 +52,10 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
         std::atomic<std::uint64_t> total{0};
         std::atomic<bool> cancel{false};
         std::mutex mutex;
-        // The loop that waits for the worker's end, and an object of this
-        // thread to queue the end to; null once nobody waits. A call queued to
-        // the waiter is dropped if the waiter is gone when it arrives.
+        // An object of this thread to queue the worker's end to; null once
+        // nobody waits. A call queued to it is dropped if it is gone when the
+        // call arrives, and the loop it quits lives as long as it does.
         QObject *waiter = nullptr;
-        QEventLoop *loop = nullptr;
         bool finished = false;
         TableData data;
     };
@@ -64,7 +63,6 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
     QEventLoop loop;
     QObject waiter;
     shared->waiter = &waiter;
-    shared->loop = &loop;
 
     ReadOptions options;
     options.progress = [state = shared.get()](std::uint64_t d, std::uint64_t t) {
@@ -72,13 +70,13 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
         state->total.store(t, std::memory_order_relaxed);
         return !state->cancel.load(std::memory_order_relaxed);
     };
-    std::thread worker([shared, options, path = path.toStdString()] {
+    std::thread worker([shared, options, path = path.toStdString(), loop = &loop] {
         TableData table = readTableFile(path, options);
         const std::lock_guard lock(shared->mutex);
         shared->data = std::move(table);
         shared->finished = true;
         if (shared->waiter)
-            QMetaObject::invokeMethod(shared->waiter, [loop = shared->loop] { loop->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(shared->waiter, [loop] { loop->quit(); }, Qt::QueuedConnection);
     });
     // Each wake of the loop checks what ended it.
     const auto finished = [&] {
@@ -88,10 +86,8 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
     const auto stopWaiting = [&] {
         const std::lock_guard lock(shared->mutex);
         shared->waiter = nullptr;
-        shared->loop = nullptr;
     };
 
-    std::unique_ptr<QProgressDialog> dialog;
     QTimer delay;
     delay.setSingleShot(true);
     QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -101,7 +97,7 @@ TableData TForm1::readTableWithProgress(const QByteArray &path)
     delay.stop();
 
     if (!finished()) {
-        dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(QFile::decodeName(path)).fileName()),
+        const auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1").arg(QFileInfo(QFile::decodeName(path)).fileName()),
                                                    QStringLiteral("Cancel"), 0, ProgressSteps, this);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);
